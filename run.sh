@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what Marivel needs, builds it, and starts it.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+packages=(
+  cmake g++ pkg-config
+  qt6-base-dev qt6-qpa-plugins libgl-dev libxkbcommon-dev libxcb-cursor0
+  libfluidsynth-dev fluid-soundfont-gm libpugixml-dev libx11-dev fonts-dejavu-core
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  sudo=(); [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARIVEL_TESTS=OFF -DMARIVEL_BENCH=OFF
+cmake --build build -j "$(nproc)" --target marivel
+exec build/marivel "$@"

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need, builds, and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+packages=(
+  cmake g++ pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev qt6-qpa-plugins libgl-dev libxkbcommon-dev libxcb-cursor0
+  libfluidsynth-dev fluid-soundfont-gm timgm6mb-soundfont
+  libpugixml-dev libx11-dev fonts-dejavu-core
+  xvfb xauth xdotool x11-utils imagemagick
+  clang libclang-rt-14-dev
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  sudo=(); [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+jobs=$(nproc)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$jobs"
+
+# The fuzz target is built with clang and run for a few seconds over its corpus, so it keeps building.
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DMARIVEL_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build-fuzz -j "$jobs"
+
+ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build-fuzz --output-on-failure

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/key_state.h"
+#include "platform/message_box.h"
+#include "platform/note_player.h"
+#include "platform/services.h"
+#include "platform/url_opener.h"
+
+// A keyboard whose keys a test presses by code. Counts snapshots and remembers which
+// codes were asked about, so a test can tell that unmapped keys are never queried.
+class FakeKeyState : public platform::KeyState {
+ public:
+  void press(int code) { down_.insert(code); }
+  void release(int code) { down_.erase(code); }
+  void Snapshot() override { ++snapshots; }
+  bool AsyncKeyDown(int code) const override {
+    queried.push_back(code);
+    return down_.count(code) > 0;
+  }
+
+  int snapshots = 0;
+  mutable std::vector<int> queried;
+
+ private:
+  std::set<int> down_;
+};
+
+// Records every note and program change in the note trace's words:
+// "note <n> <velocity>" and "program <p>".
+class RecordingNotePlayer : public platform::NotePlayer {
+ public:
+  void PlayNote(int note, int velocity) override;
+  void setInstrument(int program) override;
+  int instrument() const override { return instrument_; }
+
+  std::vector<std::string> events;
+
+ private:
+  int instrument_ = 1;
+};
+
+class RecordingUrlOpener : public platform::UrlOpener {
+ public:
+  void ShowURL(const std::string& url) override { urls.push_back(url); }
+  std::vector<std::string> urls;
+};
+
+// Records the texts and returns at once, as if the user had pressed OK.
+class RecordingMessageBox : public platform::MessageBox {
+ public:
+  void MsgBox(const std::string& text) override { texts.push_back(text); }
+  std::vector<std::string> texts;
+};
+
+// Installs one of each double for the life of the object and puts back what was there.
+class InstalledDoubles {
+ public:
+  InstalledDoubles();
+  ~InstalledDoubles();
+  InstalledDoubles(const InstalledDoubles&) = delete;
+  InstalledDoubles& operator=(const InstalledDoubles&) = delete;
+
+  FakeKeyState keys;
+  RecordingNotePlayer notes;
+  RecordingUrlOpener urls;
+  RecordingMessageBox messages;
+
+ private:
+  platform::Services saved_;
+};
