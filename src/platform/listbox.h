@@ -25,6 +25,13 @@ class Listbox : public QTreeWidget {
   void setListIndex(int row);
 
   std::function<void()> Change;  // the selection changed, by the user or by setListIndex
+
+  void keyboardSearch(const QString& search) override;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                       const QEvent* event) const override;
 };
 
 }  // namespace platform
