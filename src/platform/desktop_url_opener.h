@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/url_opener.h"
+
+namespace platform {
+
+// Hands the address to the desktop's browser or mail program.
+class DesktopUrlOpener : public UrlOpener {
+ public:
+  void ShowURL(const std::string& url) override;
+};
+
+}  // namespace platform

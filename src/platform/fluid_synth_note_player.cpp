@@ -1,0 +1,178 @@
+#include "fluid_synth_note_player.h"
+
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+namespace platform {
+
+namespace {
+
+constexpr int kChannel = 0;
+
+// FluidSynth's default gain of 0.2 leaves a fortissimo note at a twenty-fifth of full scale.
+constexpr double kGain = 1.0;
+
+// About 3 ms of sound per period: the note should follow the key, not the buffer.
+constexpr int kPeriodSize = 128;
+constexpr int kPeriods = 2;
+
+// FluidSynth reports through its own log straight onto stderr, several lines for one
+// missing device. We say what went wrong in our own words instead.
+void ignoreFluidLog(int, const char*, void*) {}
+
+void silenceFluidLog() {
+  for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level) {
+    fluid_set_log_function(level, ignoreFluidLog, nullptr);
+  }
+}
+
+void complain(const std::string& line) {
+  std::fprintf(stderr, "marivel: %s\n", line.c_str());
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+FluidSynthNotePlayer::FluidSynthNotePlayer()
+    : FluidSynthNotePlayer(soundFontPlaces(), true, 44100) {}
+
+std::unique_ptr<FluidSynthNotePlayer> FluidSynthNotePlayer::offline(
+    const std::vector<std::string>& soundFonts, int sampleRate) {
+  return std::unique_ptr<FluidSynthNotePlayer>(
+      new FluidSynthNotePlayer(soundFonts, false, sampleRate));
+}
+
+FluidSynthNotePlayer::FluidSynthNotePlayer(std::vector<std::string> soundFonts, bool audioOutput,
+                                           int sampleRate)
+    : soundFonts_(std::move(soundFonts)), audioOutput_(audioOutput) {
+  silenceFluidLog();
+  settings_ = new_fluid_settings();
+  fluid_settings_setnum(settings_, "synth.sample-rate", sampleRate);
+  fluid_settings_setnum(settings_, "synth.gain", kGain);
+  // Reads an instrument's samples only when it is chosen: the full General MIDI font
+  // would take half a second and 130 MB to load, of which one channel uses one preset.
+  fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
+  fluid_settings_setint(settings_, "audio.period-size", kPeriodSize);
+  fluid_settings_setint(settings_, "audio.periods", kPeriods);
+  fluid_settings_setint(settings_, "audio.pulseaudio.adjust-latency", 0);
+  loader_ = std::thread([this] { load(); });
+}
+
+FluidSynthNotePlayer::~FluidSynthNotePlayer() {
+  loader_.join();
+  // The driver pulls sound from the synth: stop it first.
+  if (driver_) delete_fluid_audio_driver(driver_);
+  if (synth_) delete_fluid_synth(synth_);
+  delete_fluid_settings(settings_);
+}
+
+std::vector<std::string> FluidSynthNotePlayer::soundFontPlaces() {
+  return {
+      "/usr/share/sounds/sf2/default-GM.sf2",  // Debian's alternatives link
+      "/usr/share/sounds/sf3/default-GM.sf3",  // FluidSynth's own default on Debian
+      "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+      "/usr/share/soundfonts/default.sf2",     // Fedora, Arch
+      "/usr/share/soundfonts/FluidR3_GM.sf2",
+      "/usr/share/sounds/sf2/TimGM6mb.sf2",
+  };
+}
+
+void FluidSynthNotePlayer::load() {
+  synth_ = new_fluid_synth(settings_);
+  const bool sounding = synth_ != nullptr && loadSoundFont() && (!audioOutput_ || startAudio());
+  std::lock_guard lock(mutex_);
+  sounding_ = sounding;
+  if (sounding_) fluid_synth_program_change(synth_, kChannel, program_ - 1);
+  loaded_ = true;
+  loadedChanged_.notify_all();
+}
+
+bool FluidSynthNotePlayer::loadSoundFont() {
+  std::string unreadable;
+  for (const auto& path : soundFonts_) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) continue;
+    // Asked first because a file of another kind goes to a loader that prints its own
+    // complaints on stderr.
+    if (fluid_is_soundfont(path.c_str()) && fluid_synth_sfload(synth_, path.c_str(), 1) != FLUID_FAILED) {
+      return true;
+    }
+    if (unreadable.empty()) unreadable = path;
+  }
+  if (unreadable.empty()) {
+    complain("no General MIDI SoundFont found (looked for " +
+             (soundFonts_.empty() ? std::string("none") : soundFonts_.front()) +
+             " and other usual places); install the package fluid-soundfont-gm to hear notes."
+             " Playing silently.");
+  } else {
+    complain("the SoundFont " + unreadable +
+             " could not be read; reinstall the package fluid-soundfont-gm to hear notes."
+             " Playing silently.");
+  }
+  return false;
+}
+
+bool FluidSynthNotePlayer::startAudio() {
+  // PulseAudio (or PipeWire's PulseAudio service) first: the desktop's sound server mixes
+  // us with other programs at low latency. Then whatever the library prefers, then ALSA.
+  std::vector<std::string> drivers{"pulseaudio"};
+  char* preferred = nullptr;
+  if (fluid_settings_dupstr(settings_, "audio.driver", &preferred) == FLUID_OK && preferred) {
+    drivers.emplace_back(preferred);
+    fluid_free(preferred);
+  }
+  drivers.emplace_back("alsa");
+  for (const auto& name : drivers) {
+    fluid_settings_setstr(settings_, "audio.driver", name.c_str());
+    driver_ = new_fluid_audio_driver(settings_, synth_);
+    if (driver_) return true;
+  }
+  complain(
+      "no audio output device could be opened (tried PulseAudio and ALSA); install and start a"
+      " sound server such as pipewire-pulse or pulseaudio to hear notes. Playing silently.");
+  return false;
+}
+
+void FluidSynthNotePlayer::waitLoaded() {
+  if (loaded_) return;
+  std::unique_lock lock(mutex_);
+  loadedChanged_.wait(lock, [this] { return loaded_.load(); });
+}
+
+void FluidSynthNotePlayer::PlayNote(int note, int velocity) {
+  waitLoaded();
+  if (!sounding_) return;
+  if (velocity > 0) {
+    fluid_synth_noteon(synth_, kChannel, note, velocity);
+  } else {
+    fluid_synth_noteoff(synth_, kChannel, note);
+  }
+}
+
+void FluidSynthNotePlayer::setInstrument(int program) {
+  // Never waits for the SoundFont: the instrument lists choose the first instrument while
+  // the window is being built. The worker applies the latest choice when it is done.
+  std::lock_guard lock(mutex_);
+  program_ = program;
+  if (loaded_ && sounding_) fluid_synth_program_change(synth_, kChannel, program_ - 1);
+}
+
+int FluidSynthNotePlayer::instrument() const {
+  std::lock_guard lock(mutex_);
+  return program_;
+}
+
+void FluidSynthNotePlayer::render(float* left, float* right, int frames) {
+  waitLoaded();
+  if (sounding_) {
+    fluid_synth_write_float(synth_, frames, left, 0, 1, right, 0, 1);
+    return;
+  }
+  std::fill(left, left + frames, 0.0f);
+  std::fill(right, right + frames, 0.0f);
+}
+
+}  // namespace platform

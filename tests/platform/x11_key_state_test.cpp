@@ -1,0 +1,89 @@
+#include "platform/x11_key_state.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <cstdio>
+#include <string>
+
+#include <X11/Xlib.h>
+
+namespace {
+
+// A private Xvfb for this test, with xdotool pressing keys on it through XTEST as a real
+// keyboard would.
+class X11KeyStateTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty() ||
+        QStandardPaths::findExecutable("xdotool").isEmpty()) {
+      GTEST_SKIP() << "needs Xvfb and xdotool";
+    }
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    // Xvfb picks a free display and writes its number to the descriptor.
+    server_.setProgram("Xvfb");
+    server_.setArguments({"-displayfd", QString::number(fds[1]), "-nolisten", "tcp"});
+    server_.setChildProcessModifier([fd = fds[0]] { close(fd); });
+    server_.start();
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    name_ = ":" + number;
+    display_ = XOpenDisplay(name_.c_str());
+    ASSERT_NE(display_, nullptr);
+  }
+
+  void TearDown() override {
+    if (display_) XCloseDisplay(display_);
+    if (server_.state() != QProcess::NotRunning) {
+      server_.terminate();
+      server_.waitForFinished();
+    }
+  }
+
+  void xdotool(const QStringList& arguments) {
+    QProcess tool;
+    tool.setProcessEnvironment([this] {
+      auto env = QProcessEnvironment::systemEnvironment();
+      env.insert("DISPLAY", QString::fromStdString(name_));
+      return env;
+    }());
+    tool.start("xdotool", arguments);
+    ASSERT_TRUE(tool.waitForFinished());
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+  }
+
+  QProcess server_;
+  std::string name_;
+  Display* display_ = nullptr;
+};
+
+TEST_F(X11KeyStateTest, SeesTheKeysHeldOnTheServerByPositionAtEachSnapshot) {
+  platform::X11KeyState keys(display_);
+  keys.Snapshot();
+  EXPECT_FALSE(keys.AsyncKeyDown(12));
+
+  // q, /, and the space bar held together; a is not.
+  xdotool({"keydown", "q", "keydown", "slash", "keydown", "space"});
+  EXPECT_FALSE(keys.AsyncKeyDown(12)) << "answers from the last snapshot only";
+  keys.Snapshot();
+  EXPECT_TRUE(keys.AsyncKeyDown(12));
+  EXPECT_TRUE(keys.AsyncKeyDown(44));
+  EXPECT_TRUE(keys.AsyncKeyDown(49));
+  EXPECT_FALSE(keys.AsyncKeyDown(0));
+  EXPECT_FALSE(keys.AsyncKeyDown(13));
+
+  xdotool({"keyup", "q", "keyup", "space"});
+  keys.Snapshot();
+  EXPECT_FALSE(keys.AsyncKeyDown(12));
+  EXPECT_TRUE(keys.AsyncKeyDown(44));
+  EXPECT_FALSE(keys.AsyncKeyDown(49));
+  xdotool({"keyup", "slash"});
+}
+
+}  // namespace
