@@ -33,8 +33,11 @@ class Canvas : public QWidget {
   void leaveEvent(QEvent* event) override;
 
  private:
+  void newSurface();
+
   QImage surface_;
-  bool ownUpdatePending_ = false;
+  bool ownUpdatePending_ = false;  // the next paint shows a drawing, not a system request
+  bool painting_ = false;          // the Paint hook is running inside paintEvent
 };
 
 }  // namespace platform

@@ -49,8 +49,9 @@ int Listbox::ListIndex() const {
 void Listbox::setListIndex(int row) {
   QTreeWidgetItem* item = topLevelItem(row);
   if (!item) return;
-  // Scroll before selecting: a Change handler that selects another row of this list
-  // (the category list does, twice) must find this row already in view.
+  // Scroll before selecting, so that Change handlers find the row in view as after a
+  // user's click; Qt scrolls to a new current row only after the selection signals, and
+  // only in a shown list.
   scrollToItem(item, QAbstractItemView::EnsureVisible);
   setCurrentItem(item, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
