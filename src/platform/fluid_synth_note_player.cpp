@@ -1,5 +1,6 @@
 #include "fluid_synth_note_player.h"
 
+#include <alsa/asoundlib.h>
 #include <fluidsynth.h>
 
 #include <algorithm>
@@ -28,6 +29,9 @@ void silenceFluidLog() {
     fluid_set_log_function(level, ignoreFluidLog, nullptr);
   }
 }
+
+// ALSA's library prints its own lines for a missing card, past FluidSynth's log.
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
 void complain(const std::string& line) {
   std::fprintf(stderr, "marivel: %s\n", line.c_str());
@@ -125,6 +129,8 @@ bool FluidSynthNotePlayer::startAudio() {
     fluid_free(preferred);
   }
   drivers.emplace_back("alsa");
+  drivers.erase(std::unique(drivers.begin(), drivers.end()), drivers.end());
+  snd_lib_error_set_handler(ignoreAlsaError);
   for (const auto& name : drivers) {
     fluid_settings_setstr(settings_, "audio.driver", name.c_str());
     driver_ = new_fluid_audio_driver(settings_, synth_);
