@@ -1,0 +1,128 @@
+#include "platform/folder_item.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// Closes the descriptor when the scope ends, whichever way it ends.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now, reporting the error that a deferred write may only show here.
+  bool close() {
+    int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+bool writeAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t written = ::write(fd, text.data(), text.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+// The mode a newly created file would get: what the old file had, else 0666 less umask.
+mode_t modeFor(const std::filesystem::path& path) {
+  struct stat old {};
+  if (::stat(path.c_str(), &old) == 0) return old.st_mode & 07777;
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+FolderItem::FolderItem(std::filesystem::path path) {
+  std::error_code error;
+  auto absolute = std::filesystem::absolute(path, error);
+  path_ = error ? std::move(path) : std::move(absolute);
+}
+
+std::shared_ptr<FolderItem> FolderItem::child(std::string_view name) const {
+  if (name.empty() || name == "." || name == ".." ||
+      name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
+    return nullptr;
+  }
+  return std::make_shared<FolderItem>(path_ / name);
+}
+
+bool FolderItem::exists() const {
+  std::error_code error;
+  return std::filesystem::exists(path_, error);
+}
+
+bool FolderItem::createAsFolder() const {
+  std::error_code error;
+  std::filesystem::create_directories(path_, error);
+  return std::filesystem::is_directory(path_, error);
+}
+
+std::shared_ptr<FolderItem> FolderItem::fromSaveInfo(std::string_view saveInfo) {
+  if (saveInfo.find('\0') != std::string_view::npos) return nullptr;
+  std::filesystem::path path(saveInfo);
+  if (!path.is_absolute()) return nullptr;
+  auto item = std::make_shared<FolderItem>(std::move(path));
+  return item->exists() ? item : nullptr;
+}
+
+std::optional<std::string> FolderItem::readAll() const {
+  FileDescriptor file(::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat status {};
+  if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return std::nullopt;
+  }
+  std::string content;
+  std::vector<char> buffer(64 * 1024);
+  for (;;) {
+    ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (got == 0) return content;
+    content.append(buffer.data(), static_cast<std::size_t>(got));
+  }
+}
+
+bool FolderItem::replaceContents(std::string_view text) const {
+  std::string temporary = (path_.parent_path() / ("." + path_.filename().string() + ".XXXXXX"));
+  FileDescriptor file(::mkstemp(temporary.data()));
+  if (file.get() < 0) return false;
+  bool written = ::fchmod(file.get(), modeFor(path_)) == 0 && writeAll(file.get(), text) &&
+                 ::fsync(file.get()) == 0 && file.close() &&
+                 ::rename(temporary.c_str(), path_.c_str()) == 0;
+  if (!written) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  // The rename itself lasts through a power loss only once the folder is flushed too.
+  FileDescriptor folder(::open(path_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() >= 0) ::fsync(folder.get());
+  return true;
+}
+
+}  // namespace platform

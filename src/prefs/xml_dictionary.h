@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "platform/dictionary.h"
+#include "platform/folder_item.h"
+#include "platform/variant.h"
+
+// A dictionary of typed values as an XML document, in the property-list dialect (root
+// "plist", version 1.0, the entries in one "dict") or the xmldict dialect (root "xmldict",
+// version 1.1, the entries directly in the root; it can also hold nil, colours and file
+// references). The dialect flag `plist` is true for the property-list dialect.
+//
+// Every operation takes the dictionary it writes or fills as its first argument.
+namespace XMLDictionary {
+
+using platform::Dictionary;
+using platform::Variant;
+
+// ---- Writer ----
+
+// The document, with its whitespace already in place: it serialises raw as it is.
+std::unique_ptr<pugi::xml_document> ExportXML(const std::shared_ptr<Dictionary>& dictionary,
+                                              bool plist);
+// The document's text, its DOCTYPE line second.
+std::string ExportXMLString(const std::shared_ptr<Dictionary>& dictionary, bool plist);
+// Replaces the file with the document's text, atomically. False when the file could not
+// be written; the old file is then as it was.
+bool SaveXML(const std::shared_ptr<Dictionary>& dictionary, platform::FolderItem& file, bool plist);
+
+// Writes the entries of a dictionary or the items of a collection into `element` at
+// `level` TABs. `visited` holds every container entered so far in this export: a
+// container met again is left empty, so shared and self-containing containers end.
+void ParseStorage(const Variant& storage, pugi::xml_node element, std::vector<Variant>& visited,
+                  std::int32_t level, bool plist);
+void ParseStorage(const Variant& storage, pugi::xml_node element, bool plist);
+
+// Puts a line end and `level` TABs before `node`, and with `closing` also as its last child.
+void IndentNode(pugi::xml_node node, std::int32_t level, bool closing);
+
+// ---- Storage: a variant holding a Dictionary or a Collection, walked by position ----
+
+std::int32_t StorageCount(const Variant& storage);
+// The dictionary's key at position (from 0); nil for a collection or any other value.
+Variant StorageKey(const Variant& storage, std::int32_t position);
+// The dictionary's value at position (from 0), or the collection's item position + 1.
+Variant StorageValue(const Variant& storage, std::int32_t position);
+// The dictionary's value under the key; nil when absent and for every collection.
+Variant StorageByKey(const Variant& storage, const Variant& key);
+// Into a dictionary under a key that is not nil; appended to a collection, key unused.
+void StoreValue(const Variant& key, const Variant& value, const Variant& storage);
+
+// ---- Reader ----
+// Each form adds the document's entries to `target`, replacing entries under the same key
+// and merging nested dictionaries into the ones already there; lists are replaced. False
+// when the document is refused: not well-formed, the wrong root form, a version above
+// the dialect's, or nested deeper than kMaxDepth elements.
+
+constexpr int kMaxDepth = 1000;
+
+bool LoadXML(const std::shared_ptr<Dictionary>& target, std::string_view text);
+bool LoadXML(const std::shared_ptr<Dictionary>& target, const platform::FolderItem& file);
+bool LoadXML(const std::shared_ptr<Dictionary>& target, const pugi::xml_document& document);
+
+// Reads the children of `element` into the storage, recursively for "dict" and "array".
+void ParseXML(pugi::xml_node element, const Variant& storage);
+// The element's text: text nodes as their value, every other child as its markup.
+std::string NodeContents(pugi::xml_node element);
+
+}  // namespace XMLDictionary

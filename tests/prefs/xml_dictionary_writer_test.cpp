@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "platform/collection.h"
+#include "platform/dictionary.h"
+#include "platform/folder_item.h"
+#include "platform/memory_block.h"
+#include "prefs/xml_dictionary.h"
+
+namespace {
+
+using platform::Collection;
+using platform::Color;
+using platform::Dictionary;
+using platform::MemoryBlock;
+using platform::Variant;
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) result.push_back(line);
+  return result;
+}
+
+std::string readFixture(const std::string& name) {
+  std::ifstream in(std::string(MARIVEL_PREFS_FIXTURES) + "/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void expectSameLines(const std::string& expected, const std::string& actual) {
+  auto want = lines(expected), got = lines(actual);
+  for (std::size_t i = 0; i < std::max(want.size(), got.size()); ++i) {
+    EXPECT_EQ(i < want.size() ? want[i] : "<none>", i < got.size() ? got[i] : "<none>")
+        << "line " << i + 1;
+  }
+  EXPECT_TRUE(actual.ends_with("\n"));
+}
+
+std::shared_ptr<Dictionary> dictionaryOf(std::initializer_list<std::pair<Variant, Variant>> entries) {
+  auto dictionary = std::make_shared<Dictionary>();
+  for (const auto& [key, value] : entries) dictionary->setValue(key, value);
+  return dictionary;
+}
+
+std::shared_ptr<Collection> collectionOf(std::initializer_list<Variant> items) {
+  auto collection = std::make_shared<Collection>();
+  for (const auto& item : items) collection->add(item);
+  return collection;
+}
+
+// An object of a class that no document can hold, as a window would be.
+class Unwritable : public platform::Object {};
+
+// The lines between the root's start and end tags of a one-entry xmldict document.
+std::vector<std::string> entryLines(const Variant& value, bool plist = false) {
+  auto all = lines(XMLDictionary::ExportXMLString(dictionaryOf({{"k", value}}), plist));
+  const std::size_t first = plist ? 5 : 4;  // past the declaration, DOCTYPE, root (and dict)
+  return std::vector<std::string>(all.begin() + first, all.end() - (plist ? 2 : 1));
+}
+
+TEST(XmlDictionaryWriter, WritesTheExampleDocumentsLineByLine) {
+  auto list = collectionOf({1, "two"});
+  auto xmldict = dictionaryOf({{"open_counter", 5},
+                               {"ratio", 2.5},
+                               {"title", "Grand"},
+                               {"enabled", true},
+                               {"list", list},
+                               {"window", dictionaryOf({{"left", 12}})},
+                               {"icon", std::make_shared<MemoryBlock>(std::string("\1\2\3\4\5"))},
+                               {"tint", Color{0xFF8000}},
+                               {"missing", Variant()}});
+  expectSameLines(readFixture("example_xmldict.xml"), XMLDictionary::ExportXMLString(xmldict, false));
+
+  auto plist = dictionaryOf({{"open_counter", 5},
+                             {"enabled", true},
+                             {"list", list},
+                             {"tint", Color{0xFF8000}},
+                             {"missing", Variant()}});
+  expectSameLines(readFixture("example_plist.xml"), XMLDictionary::ExportXMLString(plist, true));
+}
+
+TEST(XmlDictionaryWriter, EmptyDictionaryIsTheFrameAlone) {
+  auto empty = std::make_shared<Dictionary>();
+  auto xmldict = lines(XMLDictionary::ExportXMLString(empty, false));
+  ASSERT_EQ(xmldict.size(), 4u);
+  EXPECT_EQ(xmldict[2], "<xmldict version=\"1.1\">");
+  EXPECT_EQ(xmldict[3], "</xmldict>");
+
+  auto plist = lines(XMLDictionary::ExportXMLString(empty, true));
+  ASSERT_EQ(plist.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(plist.begin() + 2, plist.end()),
+            (std::vector<std::string>{"<plist version=\"1.0\">", "<dict>", "</dict>", "</plist>"}));
+}
+
+TEST(XmlDictionaryWriter, ValueTexts) {
+  struct Case {
+    Variant value;
+    std::vector<std::string> xmldict;
+  };
+  const std::string block40(40, 'x'), block45(45, 'x');
+  const Case cases[] = {
+      {3.0, {"\t<real>3.0</real>"}},
+      {-2.5, {"\t<real>-2.5</real>"}},
+      {0.75, {"\t<real>.75</real>"}},
+      {1E-16, {"\t<real>.0</real>"}},
+      {-1E-16, {"\t<real>.0</real>"}},
+      {1234567.125, {"\t<real>1234567.125</real>"}},
+      {0.1, {"\t<real>.1</real>"}},
+      {1E20, {"\t<real>100000000000000000000.0</real>"}},
+      {std::int32_t{-2147483648}, {"\t<integer>-2147483648</integer>"}},
+      {0, {"\t<integer>0</integer>"}},
+      {"a & b < c", {"\t<string>a &amp; b &lt; c</string>"}},
+      {"line\r\nend", {"\t<string>line&#13;", "end</string>"}},
+      {Color{0x00000F}, {"\t<color>#00000F</color>"}},
+      {platform::Date(2024, 2, 29, 13, 5, 9), {"\t<date>2024-02-29 13:05:09</date>"}},
+      {std::make_shared<MemoryBlock>(std::string("12345")), {"\t<data>", "\tMTIzNDU=", "\t</data>"}},
+      {std::make_shared<MemoryBlock>(block40),
+       {"\t<data>", "\t" + std::string("eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4e"), "\tHh4eHh4eA==",
+        "\t</data>"}},
+      {std::make_shared<MemoryBlock>(block45),
+       {"\t<data>", "\t" + std::string("eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4e"),
+        "\tHh4eHh4eHh4eHh4", "\t</data>"}},
+      {std::make_shared<MemoryBlock>(std::string()), {"\t<data>", "\t</data>"}},
+      {std::make_shared<Unwritable>(), {"\t<null/>"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(entryLines(c.value), c.xmldict) << c.xmldict.front();
+  }
+}
+
+TEST(XmlDictionaryWriter, KeysAreEscapedAndEmptyKeysKept) {
+  auto written = lines(XMLDictionary::ExportXMLString(dictionaryOf({{"R&D <1>", 1}, {"", 2}}), false));
+  EXPECT_EQ(written[3], "\t<key>R&amp;D &lt;1&gt;</key>");
+  EXPECT_EQ(written[5], "\t<key></key>");
+}
+
+TEST(XmlDictionaryWriter, PropertyListWritesFalseForWhatItCannotHold) {
+  auto file = std::make_shared<platform::FolderItem>("/");
+  for (const Variant& value : {Variant(), Variant(Color{0x123456}), Variant(file),
+                               Variant(std::make_shared<Unwritable>())}) {
+    EXPECT_EQ(entryLines(value, true), std::vector<std::string>{"\t<false/>"});
+  }
+  EXPECT_EQ(entryLines(file, false), (std::vector<std::string>{"\t<file>", "\tLw==", "\t</file>"}));
+}
+
+TEST(XmlDictionaryWriter, SelfContainingDictionaryEndsWithAnEmptyInnerDict) {
+  auto outer = dictionaryOf({{"n", 1}});
+  auto inner = dictionaryOf({{"m", 2}});
+  outer->setValue("inner", inner);
+  inner->setValue("outer", outer);  // a cycle, two levels deep
+  outer->setValue("self", outer);
+
+  auto written = lines(XMLDictionary::ExportXMLString(outer, false));
+  std::vector<std::string> body(written.begin() + 3, written.end() - 1);
+  EXPECT_EQ(body, (std::vector<std::string>{
+                      "\t<key>n</key>", "\t<integer>1</integer>",
+                      "\t<key>inner</key>", "\t<dict>",
+                      "\t\t<key>m</key>", "\t\t<integer>2</integer>",
+                      "\t\t<key>outer</key>", "\t\t<dict>", "\t\t</dict>",
+                      "\t</dict>",
+                      "\t<key>self</key>", "\t<dict>", "\t</dict>"}));
+  inner->setValue("outer", Variant());  // let the cycle be freed
+  outer->setValue("self", Variant());
+}
+
+TEST(XmlDictionaryWriter, SharedContainerIsWrittenInFullOnlyWhereMetFirst) {
+  auto shared = collectionOf({7});
+  auto sharedDict = dictionaryOf({{"x", 1}});
+  auto dictionary = dictionaryOf({{"nested", dictionaryOf({{"deep", shared}})},
+                                  {"list", shared},
+                                  {"a", sharedDict},
+                                  {"b", sharedDict},
+                                  {"empty", collectionOf({})}});
+  auto written = lines(XMLDictionary::ExportXMLString(dictionary, false));
+  std::vector<std::string> body(written.begin() + 3, written.end() - 1);
+  EXPECT_EQ(body, (std::vector<std::string>{
+                      "\t<key>nested</key>", "\t<dict>",
+                      "\t\t<key>deep</key>", "\t\t<array>", "\t\t\t<integer>7</integer>", "\t\t</array>",
+                      "\t</dict>",
+                      "\t<key>list</key>", "\t<array>", "\t</array>",
+                      "\t<key>a</key>", "\t<dict>", "\t\t<key>x</key>", "\t\t<integer>1</integer>", "\t</dict>",
+                      "\t<key>b</key>", "\t<dict>", "\t</dict>",
+                      "\t<key>empty</key>", "\t<array>", "\t</array>"}));
+}
+
+class SaveXmlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("marivel-savexml-" + std::to_string(::getpid()) +
+               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  std::filesystem::path folder_;
+};
+
+TEST_F(SaveXmlTest, ReplacesTheFileWithTheDocumentText) {
+  platform::FolderItem file(folder_ / "out.xml");
+  std::ofstream(file.path()) << "old content that is longer than the new document will be......"
+                             << std::string(500, '.');
+  file.setMacType("XXXX");
+  auto dictionary = dictionaryOf({{"a", 1}});
+
+  ASSERT_TRUE(XMLDictionary::SaveXML(dictionary, file, false));
+  std::ifstream in(file.path(), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+            XMLDictionary::ExportXMLString(dictionary, false));
+  EXPECT_EQ(file.macType(), "");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1)
+      << "no temporary file is left behind";
+}
+
+TEST_F(SaveXmlTest, FolderThatCannotHoldTheFileGivesFalseAndWritesNothing) {
+  // Root ignores permissions, so the folder is made impossible: its name is a regular file.
+  std::ofstream(folder_ / "plain") << "not a folder";
+  platform::FolderItem file(folder_ / "plain" / "out.xml");
+  file.setMacType("XXXX");
+
+  EXPECT_FALSE(XMLDictionary::SaveXML(dictionaryOf({{"a", 1}}), file, false));
+  EXPECT_EQ(file.macType(), "XXXX");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1);
+
+  platform::FolderItem folderInTheWay(folder_);  // a folder where the file should be
+  EXPECT_FALSE(XMLDictionary::SaveXML(dictionaryOf({{"a", 1}}), folderInTheWay, false));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1)
+      << "the temporary file is removed again";
+}
+
+}  // namespace
