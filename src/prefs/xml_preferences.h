@@ -1,9 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/date.h"
+#include "platform/dictionary.h"
+#include "platform/folder_item.h"
+#include "platform/variant.h"
 
 // The settings file: a dictionary in memory bound to "settings.xml" in the folder named
 // appname inside the per-user configuration folder. Sets change memory only; the file
@@ -20,8 +25,20 @@ void SetPrefBoolean(const std::string& key, bool value);
 
 std::string GetPrefString(const std::string& key, const std::string& defaultValue);
 std::int32_t GetPrefInteger(const std::string& key, std::int32_t defaultValue);
-platform::Date GetPrefDate(const std::string& key, const platform::Date& defaultValue);
+// A date default may be nil (nothing); a nil default matches only a stored nil.
+std::optional<platform::Date> GetPrefDate(const std::string& key,
+                                          const std::optional<platform::Date>& defaultValue);
 bool GetPrefBoolean(const std::string& key, bool defaultValue);
+
+// True, after showing the not-initialised message, while the store is not initialised.
+bool NotInitialized();
+void ErrorInitMsg();
+// False, after showing the type message, when the key holds a value of another kind.
+bool RightType(const std::string& key, const platform::Variant& value);
+
+// The settings in memory and their file; both null until InitPrefFile has a file.
+std::shared_ptr<platform::Dictionary> prefs();
+std::shared_ptr<platform::FolderItem> prefFile();
 
 // Forgets the settings in memory, as at program end; the store is then not initialised.
 void Release();
