@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <vector>
+
 class PKey;
 
 // The on-screen piano: 88 painted keys, A0 (index 1) to C8 (index 88), laid over the
@@ -42,4 +44,9 @@ class Keyboard : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;  // the Resized event
+
+ private:
+  void clearHover();
+
+  std::vector<PKey*> keys_;  // PKey1(k) is keys_[k - 1]; the widgets are children of this
 };
