@@ -45,15 +45,6 @@ bool writeAll(int fd, std::string_view text) {
   return true;
 }
 
-// The mode a newly created file would get: what the old file had, else 0666 less umask.
-mode_t modeFor(const std::filesystem::path& path) {
-  struct stat old {};
-  if (::stat(path.c_str(), &old) == 0) return old.st_mode & 07777;
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
 }  // namespace
 
 FolderItem::FolderItem(std::filesystem::path path) {
@@ -109,18 +100,27 @@ std::optional<std::string> FolderItem::readAll() const {
 }
 
 bool FolderItem::replaceContents(std::string_view text) const {
-  std::string temporary = (path_.parent_path() / ("." + path_.filename().string() + ".XXXXXX"));
+  // Through a symbolic link the file it names is replaced, so the link stays a link.
+  std::error_code error;
+  std::filesystem::path target = path_;
+  if (std::filesystem::is_symlink(path_, error)) {
+    auto resolved = std::filesystem::weakly_canonical(path_, error);
+    if (!error) target = resolved;
+  }
+  std::string temporary = target.parent_path() / ("." + target.filename().string() + ".XXXXXX");
   FileDescriptor file(::mkstemp(temporary.data()));
   if (file.get() < 0) return false;
-  bool written = ::fchmod(file.get(), modeFor(path_)) == 0 && writeAll(file.get(), text) &&
-                 ::fsync(file.get()) == 0 && file.close() &&
-                 ::rename(temporary.c_str(), path_.c_str()) == 0;
+  // A replaced file keeps its permissions; a new one stays private to its user (0600).
+  struct stat old {};
+  bool keptMode = ::stat(target.c_str(), &old) != 0 || ::fchmod(file.get(), old.st_mode & 07777) == 0;
+  bool written = keptMode && writeAll(file.get(), text) && ::fsync(file.get()) == 0 && file.close() &&
+                 ::rename(temporary.c_str(), target.c_str()) == 0;
   if (!written) {
     ::unlink(temporary.c_str());
     return false;
   }
   // The rename itself lasts through a power loss only once the folder is flushed too.
-  FileDescriptor folder(::open(path_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  FileDescriptor folder(::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() >= 0) ::fsync(folder.get());
   return true;
 }

@@ -220,6 +220,24 @@ TEST_F(SaveXmlTest, ReplacesTheFileWithTheDocumentText) {
       << "no temporary file is left behind";
 }
 
+TEST_F(SaveXmlTest, KeepsPermissionsAndWritesThroughASymbolicLink) {
+  namespace fs = std::filesystem;
+  fs::create_directories(folder_ / "real");
+  std::ofstream(folder_ / "real" / "settings.xml") << "old";
+  fs::permissions(folder_ / "real" / "settings.xml", fs::perms::owner_read | fs::perms::owner_write |
+                                                         fs::perms::group_read);
+  fs::create_symlink(folder_ / "real" / "settings.xml", folder_ / "link.xml");
+  platform::FolderItem link(folder_ / "link.xml");
+
+  ASSERT_TRUE(XMLDictionary::SaveXML(dictionaryOf({{"a", 1}}), link, false));
+  EXPECT_TRUE(fs::is_symlink(folder_ / "link.xml"));
+  std::ifstream in(folder_ / "real" / "settings.xml", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+            XMLDictionary::ExportXMLString(dictionaryOf({{"a", 1}}), false));
+  EXPECT_EQ(fs::status(folder_ / "real" / "settings.xml").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
 TEST_F(SaveXmlTest, FolderThatCannotHoldTheFileGivesFalseAndWritesNothing) {
   // Root ignores permissions, so the folder is made impossible: its name is a regular file.
   std::ofstream(folder_ / "plain") << "not a folder";
