@@ -7,8 +7,8 @@ packages=(
   cmake g++ pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev libxkbcommon-dev libxcb-cursor0
   libfluidsynth-dev fluid-soundfont-gm timgm6mb-soundfont
-  libpugixml-dev libx11-dev fonts-dejavu-core
-  xvfb xauth xdotool x11-utils imagemagick
+  libpugixml-dev libx11-dev libxtst-dev fonts-dejavu-core
+  xvfb xauth xdotool x11-utils imagemagick xtrace
   clang libclang-rt-14-dev
 )
 missing=()

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Idle cost of the key poll: the real program under a private Xvfb, its window active and
+# no key down.
+#  1. CPU seconds per minute of our process and of the X server, from /proc/<pid>/stat
+#     over the measuring time.
+#  2. X round trips per poll tick: the program runs again behind xtrace, which logs every
+#     request and reply; over a few seconds we count the requests, the replies (each one a
+#     round trip) and the QueryKeymap requests, and the ticks from the timer's period.
+#
+#   bench/idle_cost.sh [build-dir (default build)] [seconds (default 60)]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-$here/../build}" && pwd)
+seconds=${2:-60}
+source "$here/xvfb.sh"
+
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+hz=$(getconf CLK_TCK)
+
+"$build/marivel" 2>"$WORK/marivel.log" &
+MARIVEL_PID=$!
+window=$(xdotool search --sync --name '^Marivel 2$' | head -1)
+xdotool windowfocus --sync "$window"
+sleep 3  # start-up and the SoundFont load are not idle
+ours0=$(cpu_ticks "$MARIVEL_PID"); server0=$(cpu_ticks "$XVFB_PID"); t0=$(date +%s.%N)
+sleep "$seconds"
+ours1=$(cpu_ticks "$MARIVEL_PID"); server1=$(cpu_ticks "$XVFB_PID"); t1=$(date +%s.%N)
+awk -v a="$ours0" -v b="$ours1" -v c="$server0" -v d="$server1" -v t0="$t0" -v t1="$t1" -v hz="$hz" 'BEGIN {
+  m = (t1 - t0) / 60
+  printf "measured %.1f s idle\n", t1 - t0
+  printf "CPU seconds per minute: marivel %.2f (%.1f %% of a core), Xvfb %.2f (%.1f %%)\n",
+         (b - a) / hz / m, (b - a) / hz / (t1 - t0) * 100, (d - c) / hz / m, (d - c) / hz / (t1 - t0) * 100
+}'
+kill "$MARIVEL_PID"; wait "$MARIVEL_PID" 2>/dev/null || true
+MARIVEL_PID=
+
+if ! command -v xtrace >/dev/null; then
+  echo "round trips per tick: not measured (install the package xtrace)"
+  exit 0
+fi
+fake=$(for n in $(seq 60 99); do [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { echo "$n"; break; }; done)
+log="$WORK/xtrace.log"
+xtrace -n -d "$DISPLAY" -D ":$fake" -o "$log" -- "$build/marivel" 2>"$WORK/marivel.log" &
+MARIVEL_PID=$!
+window=$(xdotool search --sync --name '^Marivel 2$' | head -1)
+xdotool windowfocus --sync "$window"
+sleep 3
+window_seconds=10
+from=$(stat -c %s "$log"); sleep "$window_seconds"; to=$(stat -c %s "$log")
+tail -c +"$((from + 1))" "$log" | head -c "$((to - from))" >"$WORK/window.log"
+awk -v s="$window_seconds" '
+  / Request\([0-9]+\): / { requests++ }
+  / Request\([0-9]+\): QueryKeymap/ { keymaps++ }
+  /:>:.*Reply to / { replies++ }
+  END {
+    ticks = s / 0.005  # the poll is a 5 ms precise QTimer
+    printf "over %d s: %d requests, %d replies (round trips), %d QueryKeymap\n", s, requests, replies, keymaps
+    printf "per tick (%.0f ticks of 5 ms): %.2f requests, %.2f round trips, %.2f QueryKeymap\n",
+           ticks, requests / ticks, replies / ticks, keymaps / ticks
+    if (keymaps) printf "per QueryKeymap: %.2f requests, %.2f round trips\n", requests / keymaps, replies / keymaps
+  }' "$WORK/window.log"
+grep -o ' Request([0-9]*): [A-Za-z]*' "$WORK/window.log" | sort | uniq -c | sort -rn | head -5

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Start-up of the real program under a private Xvfb: the median over the runs of the time
+# from exec to the mapped window "Marivel 2", and the peak resident memory when the window
+# maps and after the SoundFont has loaded. One unmeasured run first warms the disk cache
+# and writes the settings file, so the runs measure an ordinary launch.
+#
+#   bench/startup.sh [build-dir (default build)] [runs (default 15)]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-$here/../build}" && pwd)
+runs=${2:-15}
+source "$here/xvfb.sh"
+
+probe=("$build/bench/startup_probe" "Marivel 2" 2000 "$build/marivel")
+"${probe[@]}" >/dev/null 2>&1
+for _ in $(seq "$runs"); do
+  "${probe[@]}" 2>/dev/null >>"$WORK/runs"
+done
+
+median() { sort -n | awk '{v[NR]=$1} END {print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
+field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p" "$WORK/runs"; }
+echo "runs: $(wc -l <"$WORK/runs")"
+echo "exec to mapped window, ms: median $(field mapped_ms | median)," \
+     "min $(field mapped_ms | sort -n | head -1), max $(field mapped_ms | sort -n | tail -1)"
+echo "peak resident memory when mapped, MB: median $(field peak_rss_at_map_kb | median | awk '{printf "%.1f", $1/1024}')"
+echo "peak resident memory after 2 s, MB: median $(field peak_rss_kb | median | awk '{printf "%.1f", $1/1024}')," \
+     "max $(field peak_rss_kb | sort -n | tail -1 | awk '{printf "%.1f", $1/1024}')"

@@ -1,0 +1,16 @@
+# Sourced by the measurement scripts: a private Xvfb and a fresh settings folder, both
+# removed on exit. Sets DISPLAY, XDG_CONFIG_HOME, XVFB_PID and WORK.
+WORK=$(mktemp -d)
+Xvfb -displayfd 1 -nolisten tcp -screen 0 2400x1200x24 >"$WORK/display" 2>"$WORK/xvfb.log" &
+XVFB_PID=$!
+for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
+[ -s "$WORK/display" ] || { echo "Xvfb did not start" >&2; cat "$WORK/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$(head -1 "$WORK/display")"
+export XDG_CONFIG_HOME="$WORK/config"
+mkdir -p "$XDG_CONFIG_HOME"
+cleanup() {
+  [ -n "${MARIVEL_PID:-}" ] && kill "$MARIVEL_PID" 2>/dev/null && wait "$MARIVEL_PID" 2>/dev/null
+  kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
