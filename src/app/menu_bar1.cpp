@@ -1,0 +1,66 @@
+#include "app/menu_bar1.h"
+
+#include <QApplication>
+#include <QPointer>
+
+namespace {
+
+QMenu* appendMenu(QMenuBar* bar, const char* name, const QString& text) {
+  QMenu* menu = bar->addMenu(text);
+  menu->setObjectName(QString::fromLatin1(name));
+  menu->menuAction()->setObjectName(QString::fromLatin1(name));
+  return menu;
+}
+
+QAction* appendItem(QMenu* menu, const char* name, const QString& text, const QKeySequence& shortcut) {
+  QAction* item = menu->addAction(text);
+  item->setObjectName(QString::fromLatin1(name));
+  item->setShortcut(shortcut);
+  return item;
+}
+
+void appendSeparator(QMenu* menu, const char* name) {
+  menu->addSeparator()->setObjectName(QString::fromLatin1(name));
+}
+
+}  // namespace
+
+MenuBar1* MenuBar1::instance() {
+  static QPointer<MenuBar1> bar;
+  if (!bar) bar = new MenuBar1;
+  return bar;
+}
+
+MenuBar1::MenuBar1() {
+  BuildFileMenu();
+  BuildEditMenu();
+}
+
+void MenuBar1::BuildFileMenu() {
+  QMenu* file = appendMenu(this, "FileMenu", QStringLiteral("&File"));
+
+  // The piano window connects its own handler to this item.
+  QAction* about = appendItem(file, "AboutItem", QStringLiteral("About Marivel..."), QKeySequence());
+  about->setMenuRole(QAction::AboutRole);
+
+  QAction* quit = appendItem(file, "FileQuit", QStringLiteral("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  quit->setMenuRole(QAction::QuitRole);
+  connect(quit, &QAction::triggered, qApp, &QApplication::quit);
+}
+
+// Nothing in the program can be edited: the items stand for the platform's convention and
+// stay disabled.
+void MenuBar1::BuildEditMenu() {
+  QMenu* edit = appendMenu(this, "EditMenu", QStringLiteral("&Edit"));
+  appendItem(edit, "EditUndo", QStringLiteral("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+  appendSeparator(edit, "UntitledMenu1");
+  appendItem(edit, "EditCut", QStringLiteral("Cu&t"), QKeySequence(Qt::CTRL | Qt::Key_X));
+  appendItem(edit, "EditCopy", QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C));
+  appendItem(edit, "EditPaste", QStringLiteral("&Paste"), QKeySequence(Qt::CTRL | Qt::Key_V));
+  appendItem(edit, "EditClear", QStringLiteral("&Delete"), QKeySequence());
+  appendSeparator(edit, "UntitledMenu0");
+  appendItem(edit, "EditSelectAll", QStringLiteral("Select &All"), QKeySequence(Qt::CTRL | Qt::Key_A));
+  for (QAction* item : edit->actions()) {
+    if (!item->isSeparator()) item->setEnabled(false);
+  }
+}

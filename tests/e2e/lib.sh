@@ -1,0 +1,106 @@
+# Shared helpers of the end-to-end tests. A script sources this file with the path of the
+# marivel binary as its first argument; it gets a private X server, a fresh settings folder
+# and a note trace, all removed on exit.
+set -euo pipefail
+
+MARIVEL=$(realpath "$1")
+E2E_DIR=$(mktemp -d)
+export XDG_CONFIG_HOME="$E2E_DIR/config"
+export MARIVEL_NOTE_TRACE="$E2E_DIR/notes.trace"
+mkdir -p "$XDG_CONFIG_HOME"
+unset WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+XVFB_PID=""
+MARIVEL_PID=""
+MARIVEL_WINDOW=""
+
+e2e_cleanup() {
+  # A killed process's status is not the test's, and set -e must not cut the cleanup short.
+  [ -n "$MARIVEL_PID" ] && kill "$MARIVEL_PID" 2>/dev/null && wait "$MARIVEL_PID" 2>/dev/null || true
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null || true
+  rm -rf "$E2E_DIR"
+}
+trap e2e_cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Waits up to $1 seconds for the command that follows to succeed.
+wait_for() {
+  local seconds=$1
+  shift
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.05
+  done
+}
+
+# Starts Xvfb on a display number it picks itself, so tests may run side by side.
+start_x() {
+  local fd_file="$E2E_DIR/display"
+  Xvfb -displayfd 3 -screen 0 2400x1200x24 -nolisten tcp 3>"$fd_file" >/dev/null 2>"$E2E_DIR/xvfb.log" &
+  XVFB_PID=$!
+  wait_for 10 test -s "$fd_file" || fail "Xvfb did not start: $(cat "$E2E_DIR/xvfb.log")"
+  export DISPLAY=":$(head -n1 "$fd_file")"
+}
+
+# Starts marivel and waits for its window "Marivel 2"; sets MARIVEL_PID and MARIVEL_WINDOW.
+start_marivel() {
+  "$MARIVEL" >"$E2E_DIR/marivel.log" 2>&1 &
+  MARIVEL_PID=$!
+  MARIVEL_WINDOW=$(timeout 20 xdotool search --sync --onlyvisible --name '^Marivel 2$' | head -n1) ||
+    fail "no window 'Marivel 2': $(cat "$E2E_DIR/marivel.log")"
+}
+
+# Prints "<width> <height>" of the window.
+window_size() {
+  xdotool getwindowgeometry --shell "$1" | awk -F= '/^WIDTH/ {w=$2} /^HEIGHT/ {h=$2} END {print w, h}'
+}
+
+# Waits until marivel has ended and checks its exit status.
+expect_exit_status() {
+  local status=0
+  wait_for 10 bash -c "! kill -0 $MARIVEL_PID 2>/dev/null" || fail "marivel did not end"
+  wait "$MARIVEL_PID" || status=$?
+  MARIVEL_PID=""
+  [ "$status" -eq "$1" ] || fail "exit status $status, expected $1"
+}
+
+# The note lines of the trace written since the last mark, without their time stamps.
+TRACE_MARK=0
+notes_since_mark() {
+  [ -f "$MARIVEL_NOTE_TRACE" ] || return 0
+  tail -n +$((TRACE_MARK + 1)) "$MARIVEL_NOTE_TRACE" | cut -d' ' -f2- | grep '^note ' || true
+}
+
+# Starts a new phrase: later checks see only the notes sent from here on.
+mark_trace() {
+  TRACE_MARK=$( [ -f "$MARIVEL_NOTE_TRACE" ] && wc -l <"$MARIVEL_NOTE_TRACE" || echo 0)
+}
+
+# Waits until the notes since the mark are exactly the given lines, in order; with
+# --any-order, the same lines in any order.
+expect_notes() {
+  local sort=cat
+  if [ "$1" = --any-order ]; then
+    sort=sort
+    shift
+  fi
+  local expected
+  expected=$(printf '%s\n' "$@" | $sort)
+  local deadline=$((SECONDS + 10))
+  until [ "$(notes_since_mark | $sort)" = "$expected" ]; do
+    ((SECONDS < deadline)) || fail "notes were:
+$(notes_since_mark)
+expected:
+$expected"
+    sleep 0.05
+  done
+}
+
+# Presses keys by X key name through XTEST, as a player's hand does: the key state sees them.
+hold() { xdotool keydown "$@"; }
+let_go() { xdotool keyup "$@"; }

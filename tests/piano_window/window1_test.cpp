@@ -1,0 +1,137 @@
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+
+#include "keyboard/keyboard.h"
+#include "platform/canvas.h"
+#include "platform/listbox.h"
+#include "window1_fixture.h"
+
+namespace {
+
+struct ResizeCase {
+  int requested;
+  int width;
+  int listbox2, listbox1, rightColumn, helpButton;
+};
+
+class ResizedTest : public Window1Test, public ::testing::WithParamInterface<ResizeCase> {};
+
+TEST_P(ResizedTest, SnapsTheWidthAndCentresTheColumns) {
+  const ResizeCase& c = GetParam();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  const int height = window->height();
+  window->resize(1456, height);  // every case starts from a width other than its own
+  window->resize(c.requested, height);
+  QCoreApplication::processEvents();
+
+  EXPECT_EQ(window->width(), c.width);
+  EXPECT_EQ(window->height(), height);
+  EXPECT_EQ(window->listbox2->x(), c.listbox2);
+  EXPECT_EQ(window->listbox1->x(), c.listbox1);
+  for (QWidget* right : {static_cast<QWidget*>(window->SustainPedal), static_cast<QWidget*>(window->vol_label),
+                         static_cast<QWidget*>(window->volume), static_cast<QWidget*>(window->review_link)}) {
+    EXPECT_EQ(right->x(), c.rightColumn) << right->objectName().toStdString();
+  }
+  EXPECT_EQ(window->HelpButton->x(), c.helpButton);
+  EXPECT_EQ(window->Keyboard1->width(), c.width);
+  EXPECT_EQ(window->MappingChoice->width(), c.width);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, ResizedTest,
+                         ::testing::Values(ResizeCase{1040, 1040, 345, 95, 715, 908},
+                                           ResizeCase{1100, 1092, 371, 121, 741, 934},
+                                           ResizeCase{1500, 1456, 553, 303, 923, 1116},
+                                           ResizeCase{1455, 1404, 527, 277, 897, 1090},  // 1 px narrower
+                                           ResizeCase{2080, 2080, 865, 615, 1235, 1428},
+                                           ResizeCase{3000, 2080, 865, 615, 1235, 1428},
+                                           ResizeCase{900, 1040, 345, 95, 715, 908}),
+                         [](const auto& info) { return "To" + std::to_string(info.param.requested); });
+
+TEST_F(Window1Test, IsCreatedHiddenWithItsDesignValues) {
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(window->windowTitle(), "Marivel 2");
+  EXPECT_EQ(window->height(), 400);  // no menu bar in this fixture
+  EXPECT_EQ(Window1::instance(), window);
+
+  EXPECT_EQ(window->listbox1->headerItem()->text(0), "Instrument Category");
+  ASSERT_EQ(window->listbox1->topLevelItemCount(), 16);
+  EXPECT_EQ(window->listbox1->topLevelItem(15)->text(0), "Sound Effects ");
+  EXPECT_EQ(window->listbox1->font().pixelSize(), 14);
+  EXPECT_EQ(window->listbox2->font().pixelSize(), 20);
+  EXPECT_TRUE(window->listbox2->isColumnHidden(1));
+  EXPECT_FALSE(window->review_link->isVisibleTo(window));
+  EXPECT_EQ(window->volume->value(), 127);
+  EXPECT_EQ(window->keyRangeChoice, "Mid");
+  EXPECT_EQ(window->kMap.size(), 38);  // Open built the map
+  EXPECT_TRUE(window->Timer1->isActive());
+  EXPECT_EQ(window->Timer1->interval(), 5);
+}
+
+TEST_F(Window1Test, TypingNeverActsOnAControl) {
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    bool inList = false;
+    for (QWidget* p = w; p && !inList; p = p->parentWidget()) inList = qobject_cast<platform::Listbox*>(p);
+    if (!inList) EXPECT_EQ(w->focusPolicy(), Qt::NoFocus) << w->metaObject()->className() << " "
+                                                          << w->objectName().toStdString();
+  }
+  QTest::keyClick(window, Qt::Key_Space);
+  EXPECT_FALSE(window->SustainPedal->isChecked());
+  EXPECT_FALSE(window->sustained);
+}
+
+TEST_F(Window1Test, PollRunsOnlyWhileTheWindowIsActive) {
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  EXPECT_TRUE(window->Timer1->isActive());
+
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  EXPECT_FALSE(window->Timer1->isActive());
+
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  EXPECT_TRUE(window->Timer1->isActive());
+}
+
+TEST(Window1HooksTest, HelpAboutAndReviewLinkReachTheLayersAbove) {
+  InstalledDoubles doubles;
+  auto* bar = new QMenuBar;  // stands in for the application's menu bar; the window takes it
+  QAction* about = bar->addMenu("&File")->addAction("About Marivel...");
+  about->setObjectName("AboutItem");
+  int helpShown = 0;
+  QStringList opened;
+  Window1::hooks() = {[&] { return bar; }, [&] { ++helpShown; }, [&](const QString& a) { opened << a; },
+                      [] { return false; }};
+
+  Window1* window = Window1::instance();
+  EXPECT_EQ(window->menuBar(), bar);
+
+  window->HelpButton->click();
+  about->trigger();
+  about->trigger();
+  EXPECT_EQ(helpShown, 3);
+
+  window->show();
+  window->review_link->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  EXPECT_EQ(window->centralWidget()->geometry(), QRect(0, bar->height(), 1040, 400));
+  QTest::mousePress(window->review_link, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_EQ(opened, QStringList{"review"});
+
+  delete window;
+  Window1::hooks() = {};
+}
+
+}  // namespace
