@@ -82,17 +82,16 @@ Window1::Window1() {
 }
 
 void Window1::Layout() {
-  if (hooks().menuBar) {
-    if (QMenuBar* bar = hooks().menuBar()) setMenuBar(bar);
-  }
+  QMenuBar* bar = hooks().menuBar ? hooks().menuBar() : nullptr;
+  if (bar) setMenuBar(bar);
   setWindowTitle(QStringLiteral("Marivel 2"));
 
   content_ = new QWidget(this);
   setCentralWidget(content_);
 
-  // Only the width can change. The menu bar sits in the window on Linux, above the
-  // design's 400 pixels of content.
-  const int barHeight = menuWidget() && !menuBar()->isNativeMenuBar() ? menuWidget()->sizeHint().height() : 0;
+  // Only the width can change. On Linux the menu bar sits in the window, above the 400
+  // pixels of content that the controls' positions refer to.
+  const int barHeight = bar && !bar->isNativeMenuBar() ? bar->sizeHint().height() : 0;
   setFixedHeight(kHeight + barHeight);
   setMinimumWidth(kMinWidth);
   setMaximumWidth(kMaxWidth);

@@ -18,7 +18,7 @@ constexpr int kSpace = 49;
 // One tick scenario: steps run in order against the fake keyboard, then the notes sent.
 // Steps: "down <key>" / "up <key>" (a key character, or "space"), "tick [n]", "pedal"
 // (a click on the sustain button), "volume <v>", "range <name>" (the strip's press),
-// "mouse <action> <note>" (the on-screen piano's request).
+// "mouse <action> <note>" (the on-screen piano's request, as its keys send it).
 struct Scenario {
   const char* name;
   std::vector<std::string> steps;
@@ -51,7 +51,7 @@ class KeyPollTest : public Window1Test, public ::testing::WithParamInterface<Sce
     else if (verb == "range") {
       window->keyRangeChoice = QString::fromStdString(arg);
       window->MapKeys();
-    } else if (verb == "mouse") window->ModifyNote(QString::fromStdString(arg), std::stoi(arg2));
+    } else if (verb == "mouse") emit window->Keyboard1->ModifyNote(QString::fromStdString(arg), std::stoi(arg2));
     else FAIL() << "unknown step " << step;
   }
 };
