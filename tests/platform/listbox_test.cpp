@@ -48,6 +48,8 @@ TEST_F(ListboxTest, TheUserMovesTheSelectionButCannotClearIt) {
   EXPECT_EQ(changes, 1);
 
   QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier, centreOf(4));
+  list.resize(200, 2000);  // room below the last row
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(50, list.viewport()->height() - 5));
   list.setListIndex(40);  // no such row
   list.setListIndex(-1);
   EXPECT_EQ(list.ListIndex(), 4);
