@@ -33,7 +33,7 @@ expect_programs "program 2"
 # "Guitar ", the fourth category under the heading of the category list: its last
 # instrument, then its first.
 mark_trace
-click_at 150 284
+click_at 150 282
 expect_programs "program 32" "program 25"
 
 # The instrument list has the focus again; letters, arrows and the space bar only play.
