@@ -89,20 +89,31 @@ TEST_F(Window1Test, TypingNeverActsOnAControl) {
 }
 
 TEST_F(Window1Test, PollRunsOnlyWhileTheWindowIsActive) {
+  const int q = static_cast<int>(window->kcDict.value("q"));
+  const auto heard = [this](std::vector<std::string> notes) {
+    return QTest::qWaitFor([&] { return doubles.notes.events == notes; }, 2000);
+  };
+  doubles.notes.events.clear();
   window->show();
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-  EXPECT_TRUE(window->Timer1->isActive());
+  doubles.keys.press(q);
+  EXPECT_TRUE(heard({"note 47 127"}));
 
+  // Another window active: the key's release goes unseen and the note sounds on.
   QWidget other;
   other.show();
   other.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
   EXPECT_FALSE(window->Timer1->isActive());
+  doubles.keys.release(q);
+  QTest::qWait(50);
+  EXPECT_EQ(doubles.notes.events, std::vector<std::string>{"note 47 127"});
 
+  // Back again, the first tick finds the key up.
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-  EXPECT_TRUE(window->Timer1->isActive());
+  EXPECT_TRUE(heard({"note 47 127", "note 47 0"}));
 }
 
 TEST(Window1HooksTest, HelpAboutAndReviewLinkReachTheLayersAbove) {
