@@ -17,7 +17,7 @@ namespace {
 
 std::unique_ptr<KeyState> keyStateOfThisDisplay() {
   if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
-    if (auto* display = x11->display()) return std::make_unique<X11KeyState>(display);
+    if (auto* display = x11->display()) return X11KeyState::connectedLike(display);
   }
   return std::make_unique<EventTableKeyState>();
 }

@@ -9,6 +9,18 @@ namespace platform {
 
 X11KeyState::X11KeyState(_XDisplay* display) : display_(display) {}
 
+std::unique_ptr<X11KeyState> X11KeyState::connectedLike(_XDisplay* display) {
+  Display* own = XOpenDisplay(XDisplayString(display));
+  if (!own) return std::make_unique<X11KeyState>(display);
+  auto keys = std::make_unique<X11KeyState>(own);
+  keys->ownsDisplay_ = true;
+  return keys;
+}
+
+X11KeyState::~X11KeyState() {
+  if (ownsDisplay_) XCloseDisplay(display_);
+}
+
 void X11KeyState::Snapshot() { XQueryKeymap(display_, keys_.data()); }
 
 bool X11KeyState::AsyncKeyDown(int keyCode) const {

@@ -64,7 +64,9 @@ class X11KeyStateTest : public testing::Test {
 };
 
 TEST_F(X11KeyStateTest, SeesTheKeysHeldOnTheServerByPositionAtEachSnapshot) {
-  platform::X11KeyState keys(display_);
+  // As the program makes it: on a connection of its own to the test's server.
+  const auto own = platform::X11KeyState::connectedLike(display_);
+  platform::X11KeyState& keys = *own;
   keys.Snapshot();
   EXPECT_FALSE(keys.AsyncKeyDown(12));
 
