@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "app/menu_bar1.h"
+#include "launch/ornwick.h"
 #include "piano_window/window1.h"
 
 namespace {
@@ -30,12 +31,12 @@ void App::Open() {
 #endif
   Window1::hooks().menuBar = [] { return MenuBar1::instance(); };
 
-  // The launch sequence's place: it will create and show the piano window.
-  Window1::instance()->show();
+  ornwick::init();
 }
 
 void App::Close() {
   if (closed_) return;
   closed_ = true;
+  ornwick::save_prefs();
   emit closed();
 }

@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -25,6 +26,10 @@ class AppTest : public ::testing::Test {
     return QApplication::exec();
   }
 
+  AppTest() { qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit()); }
+  ~AppTest() override { qunsetenv("XDG_CONFIG_HOME"); }
+
+  QTemporaryDir config;  // Open and Close read and write the settings file: keep it here
   InstalledDoubles doubles;
   QWidget otherWindow;  // stands in for the help window
   bool timedOut = false;

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The help window's links hand their addresses to the desktop (xdg-open) on a click: the
+# maker's site as shown, the mail address as a mailto: link and the mailing list through
+# the tracking address.
+source "$(dirname "$0")/lib.sh"
+
+# A browser that only notes what it was asked to open.
+mkdir -p "$E2E_DIR/bin"
+opened="$E2E_DIR/opened"
+cat >"$E2E_DIR/bin/xdg-open" <<SCRIPT
+#!/bin/sh
+printf '%s\n' "\$*" >>"$opened"
+SCRIPT
+chmod +x "$E2E_DIR/bin/xdg-open"
+export PATH="$E2E_DIR/bin:$PATH"
+
+distribution=$(sed -n 's/^MARIVEL_DISTRIBUTION:STRING=//p' "$(dirname "$MARIVEL")/CMakeCache.txt")
+
+start_x
+start_marivel
+
+# The About item of the File menu opens the help window.
+xdotool windowfocus --sync "$MARIVEL_WINDOW"
+xdotool key alt+f
+sleep 0.3
+xdotool key Return
+help=$(timeout 10 xdotool search --sync --onlyvisible --name '^About Marivel\.\.\.$' | head -n1) ||
+  fail "the help window did not open"
+
+# Clicks the middle of a control given by its box in the help window.
+click_in_help() {
+  xdotool mousemove --window "$help" $(($1 + $3 / 2)) $(($2 + $4 / 2)) click 1
+}
+
+expect_opened() {
+  wait_for 10 grep -qxF "$1" "$opened" 2>/dev/null ||
+    fail "not opened: $1; opened: $(cat "$opened" 2>/dev/null)"
+}
+
+click_in_help 347 186 188 21
+expect_opened "https://www.example.com"
+click_in_help 561 161 153 21
+expect_opened "mailto:support@example.com"
+click_in_help 283 237 188 21
+expect_opened "https://www.example.com/click_from_app?app_id=mv&license_type=${distribution:-direct}&action=join_mailing_list"
+
+xdotool windowfocus --sync "$MARIVEL_WINDOW"
+xdotool key ctrl+q
+expect_exit_status 0
