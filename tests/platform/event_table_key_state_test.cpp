@@ -39,6 +39,24 @@ TEST(EventTableKeyState, FollowsPressAndReleaseByScanCodeAndIgnoresKeyRepeat) {
   EXPECT_TRUE(keys.AsyncKeyDown(49));
 }
 
+TEST(EventTableKeyState, AKeyHeldWhenTheApplicationLosesTheFocusCountsAsReleased) {
+  // Its release goes to another application: kept as down, its note would never end.
+  QWidget window;
+  platform::EventTableKeyState keys;
+  sendKey(window, QEvent::KeyPress, 24);
+
+  // What the platform announces when another application takes the focus, and back.
+  emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+  emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+  keys.Snapshot();
+  EXPECT_FALSE(keys.AsyncKeyDown(12));
+
+  // Still held, it announces itself with its next repeat.
+  sendKey(window, QEvent::KeyPress, 24, true);
+  keys.Snapshot();
+  EXPECT_TRUE(keys.AsyncKeyDown(12));
+}
+
 TEST(EventTableKeyState, KeyEventsWithoutAScanCodeChangeNothing) {
   QWidget window;
   platform::EventTableKeyState keys;
