@@ -5,7 +5,7 @@
 #include <QFileInfo>
 
 #ifndef MARIVEL_INSTALLED_RESOURCES
-#error "MARIVEL_INSTALLED_RESOURCES must give the installed resources folder relative to the binary's"
+#error "MARIVEL_INSTALLED_RESOURCES must give the installed resources relative to the binary"
 #endif
 
 namespace about_window_graphic {

@@ -175,7 +175,9 @@ bool HelpAbout::StaticText101_MouseDown(int, int) {
 }
 
 void HelpAbout::help_review_link_Open() {
-  if (ornwick::distribution_mode == ornwick::kDirectDistribution) help_review_link->setVisible(false);
+  if (ornwick::distribution_mode == ornwick::kDirectDistribution) {
+    help_review_link->setVisible(false);
+  }
 }
 
 bool HelpAbout::help_review_link_MouseDown(int, int) {

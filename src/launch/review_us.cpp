@@ -75,7 +75,8 @@ void ReviewUs::CreateControls() {
   // A plain label breaks lines only at line feeds: each carriage return becomes one, so the
   // doubled ones show as blank lines between the paragraphs.
   Label3 = createLabel<QLabel>(this, "Label3",
-      {.geometry = {20, 79, 612, 165}, .text = bodyText().replace(QLatin1Char('\r'), QLatin1Char('\n')),
+      {.geometry = {20, 79, 612, 165},
+       .text = bodyText().replace(QLatin1Char('\r'), QLatin1Char('\n')),
        .multiline = true, .colour = kBlack, .alignment = Qt::AlignLeft, .textSize = 14});
   Label3->setEnabled(false);
   Label4 = createLabel<LinkLabel>(this, "Label4",
