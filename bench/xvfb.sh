@@ -9,8 +9,9 @@ export DISPLAY=":$(head -1 "$WORK/display")"
 export XDG_CONFIG_HOME="$WORK/config"
 mkdir -p "$XDG_CONFIG_HOME"
 cleanup() {
-  [ -n "${MARIVEL_PID:-}" ] && kill "$MARIVEL_PID" 2>/dev/null && wait "$MARIVEL_PID" 2>/dev/null
-  kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+  set +e  # a killed process's status must not cut the cleanup short
+  if [ -n "${MARIVEL_PID:-}" ]; then kill "$MARIVEL_PID"; wait "$MARIVEL_PID"; fi 2>/dev/null
+  kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null
   rm -rf "$WORK"
 }
 trap cleanup EXIT
