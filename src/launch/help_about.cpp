@@ -35,14 +35,6 @@ QPointer<HelpAbout>& shared() {
   return window;
 }
 
-template <typename Label>
-Label* createLabel(QWidget* parent, const char* name, const LabelDesign& design) {
-  auto* label = new Label(QString(), parent);
-  label->setObjectName(QString::fromLatin1(name));
-  applyLabelDesign(*label, design);
-  return label;
-}
-
 }  // namespace
 
 HelpAbout* HelpAbout::instance() {

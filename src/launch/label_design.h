@@ -1,11 +1,10 @@
 #pragma once
 
 #include <QColor>
+#include <QLabel>
 #include <QRect>
 #include <QString>
 #include <Qt>
-
-class QLabel;
 
 // The design values of a label, as the windows' control tables give them.
 struct LabelDesign {
@@ -25,3 +24,13 @@ inline constexpr int kSystemTextSize = 12;
 // Applies the design to a label: geometry, text, font, colour and alignment. Labels paint
 // their own background, take no focus and cannot be selected.
 void applyLabelDesign(QLabel& label, const LabelDesign& design);
+
+// Creates a label (a QLabel or a subclass such as a link) on parent under its control name,
+// with its design applied.
+template <typename Label>
+Label* createLabel(QWidget* parent, const char* name, const LabelDesign& design) {
+  auto* label = new Label(QString(), parent);
+  label->setObjectName(QString::fromLatin1(name));
+  applyLabelDesign(*label, design);
+  return label;
+}
