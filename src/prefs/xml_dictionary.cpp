@@ -203,6 +203,23 @@ bool nestedDeeperThan(const pugi::xml_document& document, int limit) {
   return walker.tooDeep;
 }
 
+// Whether the document is one root element with nothing but white space, comments and
+// processing instructions around it, as XML requires. pugixml itself accepts further
+// elements and text there (a file with junk after it, or two documents one after the other).
+bool singleRoot(const pugi::xml_document& document) {
+  int elements = 0;
+  for (pugi::xml_node node : document.children()) {
+    if (node.type() == pugi::node_element) {
+      ++elements;
+    } else if (node.type() == pugi::node_cdata ||
+               (node.type() == pugi::node_pcdata &&
+                std::string_view(node.value()).find_first_not_of(" \t\r\n") != std::string::npos)) {
+      return false;
+    }
+  }
+  return elements == 1;
+}
+
 // The value that an element stands for; nothing for a name that no value has.
 std::optional<Variant> readValue(pugi::xml_node child, const Variant& storage,
                                  const Variant& pendingKey) {
@@ -376,10 +393,13 @@ void StoreValue(const Variant& key, const Variant& value, const Variant& storage
 
 bool LoadXML(const std::shared_ptr<Dictionary>& target, std::string_view text) {
   pugi::xml_document document;
-  // Whitespace-only text is kept: a string of blanks is a value like any other.
-  const unsigned options =
-      pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_comments | pugi::parse_pi;
-  if (!document.load_buffer(text.data(), text.size(), options)) return false;
+  // Whitespace-only text is kept: a string of blanks is a value like any other. As a
+  // fragment, what stands around the root is kept too, so that it can be checked.
+  const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_comments |
+                           pugi::parse_pi | pugi::parse_fragment;
+  if (!document.load_buffer(text.data(), text.size(), options) || !singleRoot(document)) {
+    return false;
+  }
   return LoadXML(target, document);
 }
 

@@ -98,6 +98,11 @@ TEST(XmlDictionaryReader, RootsAndVersions) {
       {"not xml", false},
       {"<xmldict><key>a</key></xmldct>", false},
       {"<?xml version=\"1.0\"?>", false},
+      {"<?xml version=\"1.0\"?>\n<!-- c -->\n<xmldict>" + entry + "</xmldict>\n<?pi x?>\n", true},
+      {"<xmldict>" + entry + "</xmldict>junk", false},
+      {"junk<xmldict>" + entry + "</xmldict>", false},
+      {"<xmldict>" + entry + "</xmldict><xmldict/>", false},
+      {"<xmldict>" + entry + "</xmldict><![CDATA[x]]>", false},
   };
   for (const auto& c : cases) {
     bool accepted = false;
