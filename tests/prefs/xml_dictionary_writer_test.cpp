@@ -248,10 +248,11 @@ TEST_F(SaveXmlTest, FolderThatCannotHoldTheFileGivesFalseAndWritesNothing) {
   EXPECT_EQ(file.macType(), "XXXX");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1);
 
-  platform::FolderItem folderInTheWay(folder_);  // a folder where the file should be
+  std::filesystem::create_directory(folder_ / "taken");
+  platform::FolderItem folderInTheWay(folder_ / "taken");  // a folder where the file should be
   EXPECT_FALSE(XMLDictionary::SaveXML(dictionaryOf({{"a", 1}}), folderInTheWay, false));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1)
-      << "the temporary file is removed again";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 2)
+      << "the temporary file beside it is removed again";
 }
 
 }  // namespace
