@@ -7,6 +7,7 @@ packages=(
   cmake g++ pkg-config
   qt6-base-dev qt6-qpa-plugins libgl-dev libxkbcommon-dev libxcb-cursor0
   libfluidsynth-dev fluid-soundfont-gm libpugixml-dev libx11-dev fonts-dejavu-core
+  xdg-utils  # the links of the help and review windows open through xdg-open
 )
 missing=()
 for p in "${packages[@]}"; do
