@@ -107,6 +107,11 @@ bool FolderItem::replaceContents(std::string_view text) const {
     auto resolved = std::filesystem::weakly_canonical(path_, error);
     if (!error) target = resolved;
   }
+  // Renaming over a file needs only the folder's permission: a file that its user may not
+  // write is kept as it is, as when it is opened for writing in place.
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
+    return false;
+  }
   std::string temporary = target.parent_path() / ("." + target.filename().string() + ".XXXXXX");
   FileDescriptor file(::mkstemp(temporary.data()));
   if (file.get() < 0) return false;

@@ -37,7 +37,7 @@ class FolderItem : public Object {
   // Replaces the file's content so that it has either its old content or the whole new
   // one, whatever happens meanwhile: the text goes to a temporary file in the same folder,
   // is flushed to the disk, and the temporary file is renamed over this one. False, with
-  // the old file untouched, when any step fails.
+  // the old file untouched, when any step fails or the file is not writable.
   bool replaceContents(std::string_view text) const;
 
   // Mac file type and creator codes: the program sets them after each write, but Linux

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/collection.h"
@@ -253,6 +254,34 @@ TEST_F(SaveXmlTest, FolderThatCannotHoldTheFileGivesFalseAndWritesNothing) {
   EXPECT_FALSE(XMLDictionary::SaveXML(dictionaryOf({{"a", 1}}), folderInTheWay, false));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 2)
       << "the temporary file beside it is removed again";
+}
+
+TEST_F(SaveXmlTest, ReadOnlyFileIsKept) {
+  // Root may write any file, so the save runs in a child as an ordinary user.
+  const auto file = folder_ / "settings.xml";
+  std::ofstream(file) << "old";
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+  constexpr uid_t kNobody = 65534;
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(folder_.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown(file.c_str(), kNobody, kNobody), 0);
+  }
+
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (root && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(3);
+    platform::FolderItem item(file);
+    ::_exit(XMLDictionary::SaveXML(dictionaryOf({{"a", 1}}), item, false) ? 1 : 0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "SaveXML gave True";
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1);
 }
 
 }  // namespace
