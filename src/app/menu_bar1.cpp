@@ -45,6 +45,9 @@ void MenuBar1::BuildFileMenu() {
 
   QAction* quit = appendItem(file, "FileQuit", QStringLiteral("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
   quit->setMenuRole(QAction::QuitRole);
+  // The menu bar sits in the piano window only; the help and review windows have none, yet
+  // Ctrl+Q quits from them as well, as it does from any window of the program.
+  quit->setShortcutContext(Qt::ApplicationShortcut);
   connect(quit, &QAction::triggered, qApp, &QApplication::quit);
 }
 

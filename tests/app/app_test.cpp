@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -79,7 +80,15 @@ INSTANTIATE_TEST_SUITE_P(
                                Window1::instance()->close();
                              }},
                       Ending{"QuitItem",
-                             [](QWidget&) { MenuBar1::instance()->findChild<QAction*>("FileQuit")->trigger(); }}),
+                             [](QWidget&) { MenuBar1::instance()->findChild<QAction*>("FileQuit")->trigger(); }},
+                      // The help window has no menu bar of its own; Ctrl+Q still quits from it.
+                      Ending{"QuitShortcutInAnotherWindow",
+                             [](QWidget& other) {
+                               other.show();
+                               other.activateWindow();
+                               ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+                               QTest::keyClick(&other, Qt::Key_Q, Qt::ControlModifier);
+                             }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
