@@ -39,11 +39,9 @@ void setTextColor(QWidget* widget, Qt::GlobalColor color) {
   widget->setPalette(palette);
 }
 
-// The two lists share these design values; the rest is each list's own.
+// The two lists share these design values beyond those every Listbox has (scroll bars,
+// one selected row, no sorting); the rest is each list's own.
 void applyListDesign(platform::Listbox* list) {
-  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  list->setSortingEnabled(false);
   list->header()->setSectionResizeMode(QHeaderView::Fixed);
   list->header()->setSectionsMovable(false);
 }
