@@ -37,6 +37,8 @@ void connectWindowHooks() {
   Window1Hooks& hooks = Window1::hooks();
   hooks.showHelp = [] {
     HelpAbout* help = HelpAbout::instance();
+    // show() leaves a minimised window an icon: the user asked to see it.
+    help->setWindowState(help->windowState() & ~Qt::WindowMinimized);
     help->show();
     help->raise();
     help->activateWindow();

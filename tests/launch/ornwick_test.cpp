@@ -168,6 +168,11 @@ TEST_F(LaunchTest, PianoWindowOpensHelpAndReviewLinkThroughTheLaunchModule) {
   QTest::mouseClick(piano->HelpButton, Qt::LeftButton);
   HelpAbout* help = HelpAbout::instance();
   EXPECT_TRUE(help->isVisible());
+  // A minimised help window is still "shown": "?" must bring it back, not leave it an icon.
+  help->showMinimized();
+  QTest::mouseClick(piano->HelpButton, Qt::LeftButton);
+  EXPECT_EQ(HelpAbout::instance(), help);
+  EXPECT_FALSE(help->isMinimized());
   help->close();
 
   piano->review_link->setVisible(true);
