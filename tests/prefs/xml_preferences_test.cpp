@@ -194,6 +194,30 @@ TEST_F(XmlPreferencesTest, NoConfigurationFolderLeavesTheStoreNotInitialised) {
   EXPECT_EQ(messages(), (std::vector<std::string>{kNilFile, kNilFile, kNotInitialised}));
 }
 
+TEST_F(XmlPreferencesTest, WithoutAnAbsoluteXdgConfigHomeTheFileIsInHomeDotConfig) {
+  const char* home = std::getenv("HOME");
+  const std::string savedHome = home ? home : "";
+  ::setenv("HOME", config_.c_str(), 1);
+  for (const char* xdg : {static_cast<const char*>(nullptr), "", "relative"}) {
+    SCOPED_TRACE(xdg ? xdg : "unset");
+    if (xdg) {
+      ::setenv("XDG_CONFIG_HOME", xdg, 1);
+    } else {
+      ::unsetenv("XDG_CONFIG_HOME");
+    }
+    Release();
+    InitPrefFile("Marivel");
+    ASSERT_NE(prefFile(), nullptr);
+    EXPECT_EQ(prefFile()->path(), config_ / ".config" / "Marivel" / "settings.xml");
+  }
+  if (home) {
+    ::setenv("HOME", savedHome.c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
+  }
+  EXPECT_TRUE(messages().empty());
+}
+
 TEST_F(XmlPreferencesTest, FolderThatCannotBeCreatedShowsOnlyAtTheWrite) {
   // Root ignores permissions, so the configuration folder is made a regular file instead.
   std::ofstream(config_ / "file") << "in the way";
