@@ -252,7 +252,10 @@ bool Window1::event(QEvent* event) {
 void Window1::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   // The window manager learns of the 52-pixel steps only once the native window exists.
-  setSizeIncrement(52, 0);
+  // The height step must be positive too (the height is fixed anyway): with high-DPI
+  // scaling Qt replaces an increment with a 0 side by 1 x 1, and window managers take 0
+  // as invalid.
+  setSizeIncrement(52, 1);
 }
 
 void Window1::resizeEvent(QResizeEvent* event) {

@@ -10,6 +10,10 @@ read -r width height < <(window_size "$MARIVEL_WINDOW")
 [ "$width" -eq 1040 ] || fail "width $width"
 ((height >= 400 && height <= 460)) || fail "height $height"
 
+# A window manager is told the 52-pixel steps, with a valid height step beside them.
+xprop -id "$MARIVEL_WINDOW" WM_NORMAL_HINTS | grep -q 'resize increment: 52 by [1-9]' ||
+  fail "size hints: $(xprop -id "$MARIVEL_WINDOW" WM_NORMAL_HINTS)"
+
 # There is no window manager here: the request reaches the window as it is, and the window
 # snaps it down to whole white keys itself.
 xdotool windowsize "$MARIVEL_WINDOW" 1100 "$height"
