@@ -21,7 +21,11 @@ class DefaultPiano : public ::testing::Test {
     window.resize(1040, 200);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::mouseMove(&keyboard, kOffThePiano);  // no key starts under the pointer
+    // No key starts under the pointer. A key may be entered as the window shows, and Qt
+    // drops a move to where an earlier test of this process left the pointer: move twice
+    // so that the key gets its leave.
+    QTest::mouseMove(&keyboard, kOffThePiano + QPoint(1, 0));
+    QTest::mouseMove(&keyboard, kOffThePiano);
     QObject::connect(&keyboard, &Keyboard::ModifyNote, [this](const QString& action, int note) {
       requests.push_back(action.toStdString() + " " + std::to_string(note));
       if (action == "play") keyboard.KeyPressed(note - 20);
