@@ -14,7 +14,9 @@ namespace {
 constexpr int kChannel = 0;
 
 // FluidSynth's default gain of 0.2 leaves a fortissimo note at a twenty-fifth of full scale.
-constexpr double kGain = 1.0;
+// Three times that keeps ten fortissimo notes of the system's SoundFont, both hands full,
+// below full scale (about 0.8), where the sound card would clip.
+constexpr double kGain = 0.6;
 
 // About 3 ms of sound per period: the note should follow the key, not the buffer.
 constexpr int kPeriodSize = 128;

@@ -93,6 +93,19 @@ TEST_F(FluidSynthNotePlayerTest, AnInstrumentChosenWhileTheSoundFontLoadsIsTheOn
   EXPECT_NE(earlySound.left, pianoSound.left);
 }
 
+TEST(FluidSynthNotePlayer, TwoHandedFortissimoChordOnTheSystemSoundFontDoesNotClip) {
+  // The volume slider starts at 127, so every note is fortissimo; the system's font is the
+  // loud one, and past full scale the sound card clips.
+  const auto places = platform::FluidSynthNotePlayer::soundFontPlaces();
+  const auto font = std::find_if(places.begin(), places.end(),
+                                 [](const std::string& p) { return std::filesystem::exists(p); });
+  if (font == places.end()) GTEST_SKIP() << "needs fluid-soundfont-gm";
+  auto player = platform::FluidSynthNotePlayer::offline({*font}, kRate);
+  for (int note : {36, 43, 48, 52, 55, 60, 64, 67, 72, 76}) player->PlayNote(note, 127);
+  const Sound chord = render(*player, 1.0);
+  EXPECT_LT(std::max(peak(chord.left), peak(chord.right)), 1.0f) << *font;
+}
+
 TEST(FluidSynthNotePlayer, WithoutASoundFontSaysSoOnceAndPlaysSilently) {
   testing::internal::CaptureStderr();
   {
