@@ -4,9 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "piano_window/window1.h"
 #include "platform/listbox.h"
-#include "test_doubles.h"
+#include "window1_fixture.h"
 
 namespace {
 
@@ -14,10 +13,10 @@ using Events = std::vector<std::string>;
 
 // A fresh, shown piano window for every test, with the note player's start-up events
 // already looked at and forgotten.
-class InstrumentListsTest : public ::testing::Test {
+class InstrumentListsTest : public Window1Test {
  protected:
   void SetUp() override {
-    window = Window1::instance();
+    Window1Test::SetUp();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     instruments = window->listbox2;
@@ -25,15 +24,11 @@ class InstrumentListsTest : public ::testing::Test {
     startupEvents = doubles.notes.events;
     doubles.notes.events.clear();
   }
-  void TearDown() override { delete window; }
-
   bool shown(int row) {
     return instruments->viewport()->rect().contains(
         instruments->visualItemRect(instruments->topLevelItem(row)));
   }
 
-  InstalledDoubles doubles;
-  Window1* window = nullptr;
   platform::Listbox* instruments = nullptr;
   platform::Listbox* categories = nullptr;
   Events startupEvents;

@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "piano_window/range_strip_pictures.h"
-#include "piano_window/window1.h"
 #include "platform/canvas.h"
 #include "recording_graphics.h"
-#include "test_doubles.h"
+#include "window1_fixture.h"
 
 namespace {
 
@@ -71,16 +70,14 @@ TEST(RangeStripPictures, HoverPictureOutlinesTheThirdUnderThePointerWithItsText)
 }
 
 // The real window, shown on the offscreen platform; a fresh one for every test.
-class RangeStripTest : public ::testing::Test {
+class RangeStripTest : public Window1Test {
  protected:
   void SetUp() override {
-    window = Window1::instance();
+    Window1Test::SetUp();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     strip = window->MappingChoice;
   }
-  void TearDown() override { delete window; }
-
   void setWidth(int width) {
     window->resize(width, window->height());
     QTRY_COMPARE(window->width(), width);
@@ -99,8 +96,6 @@ class RangeStripTest : public ::testing::Test {
     QCoreApplication::processEvents();
   }
 
-  InstalledDoubles doubles;
-  Window1* window = nullptr;
   platform::Canvas* strip = nullptr;
 };
 
