@@ -11,6 +11,7 @@
 #include "launch/label_design.h"
 #include "launch/link_label.h"
 #include "launch/ornwick.h"
+#include "launch/window_design.h"
 #include "platform/services.h"
 #include "platform/url_opener.h"
 
@@ -52,14 +53,8 @@ HelpAbout::HelpAbout() : QWidget(nullptr, Qt::Window) {
 }
 
 void HelpAbout::Layout() {
-  setWindowTitle(QStringLiteral("About Marivel..."));
+  applyWindowFrame(*this, QStringLiteral("About Marivel..."));
   setFixedSize(kWidth, kHeight);
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint);
-  QFont standard = font();
-  standard.setPixelSize(kSystemTextSize);
-  setFont(standard);
 }
 
 void HelpAbout::CreateControls() {
@@ -113,11 +108,7 @@ void HelpAbout::CreateControls() {
        .text = QStringLiteral("Thank you for your kindness and support!"), .bold = true,
        .colour = 0x800040, .alignment = left});
 
-  BevelButton1 = new QPushButton(QStringLiteral("Okay!"), this);
-  BevelButton1->setObjectName(QStringLiteral("BevelButton1"));
-  BevelButton1->setGeometry(654, 325, 54, 22);
-  BevelButton1->setFocusPolicy(Qt::NoFocus);
-  BevelButton1->setAutoDefault(false);
+  BevelButton1 = createOkayButton(this, {654, 325, 54, 22});
   connect(BevelButton1, &QPushButton::clicked, this, [this] { BevelButton1_Action(); });
 
   StaticText91 = createLabel<QLabel>(this, "StaticText91",

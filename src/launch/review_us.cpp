@@ -8,6 +8,7 @@
 #include "launch/label_design.h"
 #include "launch/link_label.h"
 #include "launch/ornwick.h"
+#include "launch/window_design.h"
 
 namespace {
 
@@ -48,16 +49,10 @@ ReviewUs::ReviewUs() : QWidget(nullptr, Qt::Window) {
 }
 
 void ReviewUs::Layout() {
-  setWindowTitle(QStringLiteral("Thanks!"));
+  applyWindowFrame(*this, QStringLiteral("Thanks!"));
   resize(kWidth, kHeight);
   setMinimumSize(64, 64);
   setMaximumSize(32000, 32000);
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint);
-  QFont standard = font();
-  standard.setPixelSize(kSystemTextSize);
-  setFont(standard);
 }
 
 void ReviewUs::CreateControls() {
@@ -82,11 +77,7 @@ void ReviewUs::CreateControls() {
        .textSize = 18});
   Label5->MouseDown = [this](int x, int y) { return Label5_MouseDown(x, y); };
 
-  BevelButton1 = new QPushButton(QStringLiteral("Okay!"), this);
-  BevelButton1->setObjectName(QStringLiteral("BevelButton1"));
-  BevelButton1->setGeometry(572, 335, 60, 22);
-  BevelButton1->setFocusPolicy(Qt::NoFocus);
-  BevelButton1->setAutoDefault(false);
+  BevelButton1 = createOkayButton(this, {572, 335, 60, 22});
   connect(BevelButton1, &QPushButton::clicked, this, [this] { BevelButton1_Action(); });
 }
 
