@@ -160,6 +160,23 @@ TEST_F(LaunchTest, DirectBuildLeavesCounterAloneAndWritesItBackAtQuit) {
   EXPECT_TRUE(doubles->messages.texts.empty());
 }
 
+TEST_F(LaunchTest, StoreBuildWithACounterOfAnotherKindNeverAsksForReview) {
+  XMLPreferences::InitPrefFile("Marivel");
+  XMLPreferences::SetPrefString("open_counter", "4");
+  XMLPreferences::WritePrefFile();
+  XMLPreferences::Release();
+
+  for (int launch = 1; launch <= 5; ++launch) {
+    doubles->messages.texts.clear();
+    ornwick::init({"production", ornwick::kStoreDistribution});
+    // The type message for the read and again for the store; the launch still goes on.
+    EXPECT_EQ(doubles->messages.texts.size(), 2u) << "launch " << launch;
+    EXPECT_EQ(shownReview(), nullptr) << "launch " << launch;
+    EXPECT_TRUE(Window1::instance()->isVisible());
+    endRun();
+  }
+}
+
 TEST_F(LaunchTest, PianoWindowOpensHelpAndReviewLinkThroughTheLaunchModule) {
   ornwick::init({"development", ornwick::kStoreDistribution});
   Window1* piano = Window1::instance();
