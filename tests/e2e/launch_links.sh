@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The help window's links hand their addresses to the desktop (xdg-open) on a click: the
-# maker's site as shown, the mail address as a mailto: link and the mailing list through
-# the tracking address.
+# The help window shows the about picture found beside the program, and its links hand
+# their addresses to the desktop (xdg-open) on a click: the maker's site as shown, the mail
+# address as a mailto: link and the mailing list through the tracking address.
 source "$(dirname "$0")/lib.sh"
 
 # A browser that only notes what it was asked to open.
@@ -36,6 +36,12 @@ expect_opened() {
   wait_for 10 grep -qxF "$1" "$opened" 2>/dev/null ||
     fail "not opened: $1; opened: $(cat "$opened" 2>/dev/null)"
 }
+
+# The about picture is found beside the program: its dark blue fills the image well's left
+# edge (the well is at 39,15 and the picture's background starts 6 pixels in).
+sleep 0.3
+pixel=$(import -window "$help" -crop 1x1+50+95 +repage -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -n1)
+[ "$pixel" = "#233A6B" ] || fail "no about picture in the help window (pixel $pixel)"
 
 click_in_help 347 186 188 21
 expect_opened "https://www.example.com"
