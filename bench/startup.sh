@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Start-up of the real program under a private Xvfb: the median over the runs of the time
 # from exec to the mapped window "Marivel 2", and the peak resident memory when the window
-# maps and after the SoundFont has loaded. One unmeasured run first warms the disk cache
-# and writes the settings file, so the runs measure an ordinary launch.
+# maps and after the SoundFont has loaded. One unmeasured run first warms the disk cache.
+# The probe ends each run with SIGTERM, which skips the save at quit: every run starts
+# without a settings file, as a first launch does.
 #
 #   bench/startup.sh [build-dir (default build)] [runs (default 15)]
 set -euo pipefail
