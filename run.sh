@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what Marivel needs, builds it, and starts it.
+# Installs what Marivel needs, builds it, and starts it. Arguments are build settings for
+# CMake, e.g. -DMARIVEL_DISTRIBUTION=appstore for the store build; the build folder keeps them.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -19,6 +20,6 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARIVEL_TESTS=OFF -DMARIVEL_BENCH=OFF
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARIVEL_TESTS=OFF -DMARIVEL_BENCH=OFF "$@"
 cmake --build build -j "$(nproc)" --target marivel
-exec build/marivel "$@"
+exec build/marivel
