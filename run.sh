@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 packages=(
   cmake g++ pkg-config
   qt6-base-dev qt6-qpa-plugins libgl-dev libxkbcommon-dev libxcb-cursor0
-  libfluidsynth-dev fluid-soundfont-gm libpugixml-dev libx11-dev fonts-dejavu-core
+  libfluidsynth-dev libasound2-dev fluid-soundfont-gm libpugixml-dev libx11-dev fonts-dejavu-core
   xdg-utils  # the links of the help and review windows open through xdg-open
 )
 missing=()
@@ -17,7 +17,7 @@ done
 if ((${#missing[@]})); then
   sudo=(); [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
 fi
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARIVEL_TESTS=OFF -DMARIVEL_BENCH=OFF "$@"

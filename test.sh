@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 packages=(
   cmake g++ pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev libxkbcommon-dev libxcb-cursor0
-  libfluidsynth-dev fluid-soundfont-gm timgm6mb-soundfont
+  libfluidsynth-dev libasound2-dev fluid-soundfont-gm timgm6mb-soundfont
   libpugixml-dev libx11-dev libxtst-dev fonts-dejavu-core
   xvfb xauth xdotool x11-utils imagemagick xtrace
   clang libclang-rt-14-dev
@@ -18,7 +18,7 @@ done
 if ((${#missing[@]})); then
   sudo=(); [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
 fi
 
 jobs=$(nproc)
