@@ -130,15 +130,12 @@ void Window1::CreateControls() {
   Keyboard1 = new Keyboard(content_);
   Keyboard1->setObjectName("Keyboard1");
   Keyboard1->setGeometry(0, 0, 1040, 140);
-  Keyboard1->setFocusPolicy(Qt::NoFocus);
   // The note must sound before the key's mouse handler returns.
   connect(Keyboard1, &Keyboard::ModifyNote, this, &Window1::ModifyNote, Qt::DirectConnection);
 
   MappingChoice = new platform::Canvas(content_);
   MappingChoice->setObjectName("MappingChoice");
   MappingChoice->setGeometry(0, 139, 1040, 50);
-  MappingChoice->setFocusPolicy(Qt::NoFocus);
-  MappingChoice->setMouseTracking(true);
   MappingChoice->Paint = [this] { MappingChoice_Paint(); };
   MappingChoice->MouseDown = [this](int x, int y) { return MappingChoice_MouseDown(x, y); };
   MappingChoice->MouseExit = [this] { MappingChoice_MouseExit(); };
