@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "key_table.h"
 #include "keyboard/p_key.h"
 
 namespace {
@@ -90,7 +91,9 @@ TEST(Keyboard, KeyKindsAndSizesFollowThePatternAtEveryWidth) {
   EXPECT_EQ(keyboard.PKey1(89), nullptr);
 }
 
-TEST(Keyboard, ResizeBeforeOpenLaysNothingOut) {
+// Before Open there is nothing to lay out; from then on PianoIsReady alone lets a resize
+// lay the keys out again.
+TEST(Keyboard, ResizeLaysOutOnlyOnceThePianoIsReady) {
   Keyboard keyboard;
   keyboard.show();
   keyboard.resize(1144, 140);
@@ -98,35 +101,24 @@ TEST(Keyboard, ResizeBeforeOpenLaysNothingOut) {
   EXPECT_EQ(keyboard.PKey1(1), nullptr);
   keyboard.Open();
   EXPECT_EQ(keyboard.PKey1(88)->x(), 1086);
-}
 
-// The key map of the three ranges, in key-list order: character, then its note in
-// "Low", "Mid" and "High" (0: the range leaves it unmapped).
-struct MapRow {
-  const char* key;
-  int low, mid, high;
-};
-const MapRow kKeyMap[] = {
-    {"1", 0, 46, 0},     {"q", 21, 47, 72},   {"2", 22, 0, 73},    {"w", 23, 48, 74},   {"3", 0, 49, 75},
-    {"e", 24, 50, 76},   {"4", 25, 51, 0},    {"r", 26, 52, 77},   {"5", 27, 0, 78},    {"t", 28, 53, 79},
-    {"6", 0, 54, 80},    {"y", 29, 55, 81},   {"7", 30, 56, 82},   {"u", 31, 57, 83},   {"8", 32, 58, 0},
-    {"i", 33, 59, 84},   {"9", 34, 0, 85},    {"o", 35, 60, 86},   {"0", 0, 61, 87},    {"p", 36, 62, 88},
-    {"-", 37, 63, 0},    {"[", 38, 64, 89},   {"=", 39, 0, 90},    {"]", 40, 65, 91},   {"a", 0, 66, 92},
-    {"z", 41, 67, 93},   {"s", 42, 68, 94},   {"x", 43, 69, 95},   {"d", 44, 70, 0},    {"c", 45, 71, 96},
-    {"f", 46, 0, 97},    {"v", 47, 72, 98},   {"g", 0, 73, 99},    {"b", 48, 74, 100},  {"h", 49, 75, 0},
-    {"n", 50, 76, 101},  {"j", 51, 0, 102},   {"m", 52, 77, 103},  {"k", 0, 78, 104},   {",", 53, 79, 105},
-    {"l", 54, 80, 106},  {".", 55, 81, 107},  {";", 56, 82, 0},    {"/", 57, 83, 108},  {"'", 58, 0, 0},
-};
+  keyboard.PianoIsReady = false;
+  keyboard.resize(1040, 140);
+  EXPECT_EQ(keyboard.PKey1(88)->x(), 1086);
+  keyboard.PianoIsReady = true;
+  keyboard.resize(1092, 140);
+  EXPECT_EQ(keyboard.PKey1(88)->x(), 1071);
+}
 
 QStringList keyList() {
   QStringList keys;
-  for (const MapRow& row : kKeyMap) keys << row.key;
+  for (const KeyTableRow& row : kKeyTable) keys << row.key;
   return keys;
 }
 
-QHash<QString, int> keyMap(int MapRow::*range) {
+QHash<QString, int> keyMap(int KeyTableRow::*range) {
   QHash<QString, int> map;
-  for (const MapRow& row : kKeyMap)
+  for (const KeyTableRow& row : kKeyTable)
     if (row.*range != 0) map.insert(row.key, row.*range);
   return map;
 }
@@ -142,14 +134,14 @@ std::map<int, std::string> letters(const Keyboard& keyboard) {
 TEST(Keyboard, PaintAllKeysPutsEachMappedLetterOnTheKeyItPlays) {
   struct RangeCase {
     const char* range;
-    int MapRow::*notes;
+    int KeyTableRow::*notes;
     std::map<int, std::string> spot;  // a few letters the worked examples name
     size_t count;
   };
   const RangeCase cases[] = {
-      {"Mid", &MapRow::mid, {{26, "1"}, {27, "Q"}, {63, "/"}, {44, "["}}, 38},
-      {"Low", &MapRow::low, {{1, "Q"}, {38, "'"}}, 38},
-      {"High", &MapRow::high, {{52, "Q"}, {88, "/"}, {85, ","}}, 37},
+      {"Mid", &KeyTableRow::mid, {{26, "1"}, {27, "Q"}, {63, "/"}, {44, "["}}, 38},
+      {"Low", &KeyTableRow::low, {{1, "Q"}, {38, "'"}}, 38},
+      {"High", &KeyTableRow::high, {{52, "Q"}, {88, "/"}, {85, ","}}, 37},
   };
   OpenKeyboard open(1040);
   Keyboard& keyboard = open.keyboard;
@@ -172,7 +164,7 @@ TEST(Keyboard, PaintAllKeysWithAnotherRangeCountsAsHighAndAnEmptyMapClearsEveryL
   Keyboard& keyboard = open.keyboard;
   EXPECT_EQ(letters(keyboard).size(), 88u);  // every key carries "A" until the first map
 
-  keyboard.PaintAllKeys(keyMap(&MapRow::high), keyList(), "high");
+  keyboard.PaintAllKeys(keyMap(&KeyTableRow::high), keyList(), "high");
   EXPECT_EQ(letters(keyboard).at(52), "Q");
 
   keyboard.PaintAllKeys({}, keyList(), "Mid");
@@ -180,7 +172,7 @@ TEST(Keyboard, PaintAllKeysWithAnotherRangeCountsAsHighAndAnEmptyMapClearsEveryL
 
   // A map longer than the keys above the offset places no letter beyond key 88: the 38
   // characters of "Mid" from key 52 leave out the last one, "/".
-  keyboard.PaintAllKeys(keyMap(&MapRow::mid), keyList(), "High");
+  keyboard.PaintAllKeys(keyMap(&KeyTableRow::mid), keyList(), "High");
   EXPECT_EQ(letters(keyboard).size(), 37u);
   EXPECT_EQ(letters(keyboard).at(88), ";");
 }
@@ -188,22 +180,25 @@ TEST(Keyboard, PaintAllKeysWithAnotherRangeCountsAsHighAndAnEmptyMapClearsEveryL
 TEST(Keyboard, PressedKeyStaysShownThroughLayoutUntilReleased) {
   OpenKeyboard open(1040);
   Keyboard& keyboard = open.keyboard;
-  keyboard.PaintAllKeys(keyMap(&MapRow::mid), keyList(), "Mid");
-  keyboard.PKey1(27)->isHovered = true;
+  keyboard.PaintAllKeys(keyMap(&KeyTableRow::mid), keyList(), "Mid");
+  keyboard.PKey1(30)->isHovered = true;  // under the pointer, not pressed
 
   keyboard.KeyPressed(27);
   keyboard.resize(2080, 140);
   PKey* key = keyboard.PKey1(27);
+  ASSERT_FALSE(key->isHovered);  // the highlight below comes from the press alone
   EXPECT_TRUE(key->isDown);
-  EXPECT_TRUE(key->isHovered);
   EXPECT_EQ(key->keyLetter, "Q");
   EXPECT_EQ(key->width(), 40);
-  EXPECT_EQ(key->grab().toImage().pixel(20, 120), qRgb(0x66, 0xCC, 0xFF));
+  EXPECT_TRUE(keyboard.PKey1(30)->isHovered);
+  const QPoint lowerPart(20, 120);
+  EXPECT_EQ(key->grab().toImage().pixel(lowerPart), qRgb(0x66, 0xCC, 0xFF));
 
   keyboard.KeyReleased(27);
   EXPECT_FALSE(key->isDown);
-  keyboard.KeyReleased(30);  // never pressed: stays released
-  EXPECT_FALSE(keyboard.PKey1(30)->isDown);
+  EXPECT_EQ(key->grab().toImage().pixel(lowerPart), qRgb(0xFF, 0xFF, 0xFF));
+  keyboard.KeyReleased(31);  // never pressed: stays released
+  EXPECT_FALSE(keyboard.PKey1(31)->isDown);
 
   for (int outside : {0, -1, 89, 1000}) {  // nothing happens, nothing breaks
     keyboard.KeyPressed(outside);
