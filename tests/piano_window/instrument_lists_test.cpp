@@ -11,6 +11,53 @@ namespace {
 
 using Events = std::vector<std::string>;
 
+// Every row of both lists: each category's text, with its one trailing blank, and its eight
+// instruments in program order, in this program's own wording where it differs from the
+// standard's names ("Rhodes Piano", "Synvox").
+struct Category {
+  const char* text;
+  const char* instruments[8];
+};
+const Category kCategories[] = {
+    {"Pianos ",
+     {"Acoustic Grand Piano", "Bright Acoustic Piano", "Electric Grand Piano", "Honky-tonk Piano", "Rhodes Piano",
+      "Chorused Piano", "Harpsichord", "Clavinet"}},
+    {"Chromatic Percussion ",
+     {"Celesta", "Glockenspiel", "Music Box", "Vibraphone", "Marimba", "Xylophone", "Tubular Bells", "Dulcimer"}},
+    {"Organ ",
+     {"Draw Organ", "Percussive Organ", "Rock Organ", "Church Organ", "Reed Organ", "Accordion", "Harmonica",
+      "Tango Accordion"}},
+    {"Guitar ",
+     {"Acoustic Nylon Guitar", "Acoustic Steel Guitar", "Electric Jazz Guitar", "Electric Clean Guitar",
+      "Electric Guitar Muted", "Overdriven Guitar", "Distortion Guitar", "Guitar Harmonics"}},
+    {"Bass ",
+     {"Wood Bass", "Electric Bass Fingered", "Electric Bass Picked", "Fretless Bass", "Slap Bass 1", "Slap Bass 2",
+      "Synth Bass 1", "Synth Bass 2"}},
+    {"Strings ",
+     {"Violin", "Viola", "Cello", "Contrabass", "Tremolo Strings", "Pizzicato Strings", "Orchestral Harp", "Timpani"}},
+    {"Ensemble ",
+     {"Acoustic String Ensemble 1", "Acoustic String Ensemble 2", "Synth Strings 1", "Synth Strings 2", "Aah Choir",
+      "Ooh Choir", "Synvox", "Orchestra Hit"}},
+    {"Brass ",
+     {"Trumpet", "Trombone", "Tuba", "Muted Trumpet", "French Horn", "Brass Section", "Synth Brass 1",
+      "Synth Brass 2"}},
+    {"Reed ", {"Soprano Sax", "Alto Sax", "Tenor Sax", "Baritone Sax", "Oboe", "English Horn", "Bassoon", "Clarinet"}},
+    {"Pipe ", {"Piccolo", "Flute", "Recorder", "Pan Flute", "Bottle", "Shakuhachi", "Whistle", "Ocarina"}},
+    {"Synth Lead ",
+     {"Square Lead", "Saw Lead", "Calliope", "Chiffer", "Synth Lead 1", "Synth Lead 2", "Synth Lead 3",
+      "Synth Lead 4"}},
+    {"Synth Pad ",
+     {"Synth Pad 1", "Synth Pad 2", "Synth Pad 3", "Synth Pad 4", "Synth Pad 5", "Synth Pad 6", "Synth Pad 7",
+      "Synth Pad 8"}},
+    {"Synth Effects ", {"Ice Rain", "Soundtracks", "Crystal", "Atmosphere", "Bright", "Goblin", "Echoes", "Space"}},
+    {"Ethnic ", {"Sitar", "Banjo", "Shamisen", "Koto", "Kalimba", "Bagpipe", "Fiddle", "Shanai"}},
+    {"Percussive ",
+     {"Tinkle Bell", "Agogo", "Steel Drums", "Woodblock", "Taiko Drum", "Melodic Tom", "Synth Tom", "Reverse Cymbal"}},
+    {"Sound Effects ",
+     {"Guitar Fret Noise", "Breath", "Seashore", "Bird Tweet", "Telephone Ring", "Helicopter", "Applause",
+      "Gunshot Table"}},
+};
+
 // A fresh, shown piano window for every test, with the note player's start-up events
 // already looked at and forgotten.
 class InstrumentListsTest : public Window1Test {
@@ -36,22 +83,17 @@ class InstrumentListsTest : public Window1Test {
 
 TEST_F(InstrumentListsTest, StartsWithAll128InstrumentsAndTheFirstOfBothListsChosen) {
   ASSERT_EQ(instruments->topLevelItemCount(), 128);
-  // This program's own wording, where it differs from the standard's names.
-  EXPECT_EQ(instruments->cell(0, 0), "Acoustic Grand Piano");
-  EXPECT_EQ(instruments->cell(4, 0), "Rhodes Piano");
-  EXPECT_EQ(instruments->cell(54, 0), "Synvox");
-  EXPECT_EQ(instruments->cell(83, 0), "Chiffer");
-  EXPECT_EQ(instruments->cell(127, 0), "Gunshot Table");
-  for (int row = 0; row < 128; ++row) {
-    EXPECT_EQ(instruments->cell(row, 1), QString::number(row + 1)) << "row " << row;
-    EXPECT_EQ(instruments->cell(row, 0), instruments->cell(row, 0).trimmed()) << "row " << row;
+  ASSERT_EQ(categories->topLevelItemCount(), 16);
+  for (int c = 0; c < 16; ++c) {
+    EXPECT_EQ(categories->cell(c, 0).toStdString(), kCategories[c].text) << "category " << c;
+    for (int i = 0; i < 8; ++i) {
+      const int row = 8 * c + i;
+      EXPECT_EQ(instruments->cell(row, 0).toStdString(), kCategories[c].instruments[i]) << "row " << row;
+      EXPECT_EQ(instruments->cell(row, 1), QString::number(row + 1)) << "row " << row;
+    }
   }
   EXPECT_TRUE(instruments->isColumnHidden(1));
-
-  ASSERT_EQ(categories->topLevelItemCount(), 16);
   EXPECT_EQ(categories->headerItem()->text(0), "Instrument Category");
-  EXPECT_EQ(categories->cell(0, 0), "Pianos ");
-  EXPECT_EQ(categories->cell(15, 0), "Sound Effects ");
 
   EXPECT_EQ(instruments->ListIndex(), 0);
   EXPECT_EQ(categories->ListIndex(), 0);
