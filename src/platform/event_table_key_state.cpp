@@ -11,7 +11,9 @@ EventTableKeyState::EventTableKeyState(QObject* parent) : QObject(parent) {
   qApp->installEventFilter(this);
   // A key released while another application has the focus sends us no release: forget
   // every key when we lose the focus, so that no note is left sounding for a key that is
-  // up. A key still held announces itself again with its next repeat.
+  // up. A key still held then stays up for us until it is pressed again: on Wayland Qt
+  // makes key repeat itself and stops it with the focus, and it reports no press for a key
+  // already held when the focus comes back (nor does Qt 6.4 let us ask for those keys).
   connect(qApp, &QGuiApplication::applicationStateChanged, this,
           [this](Qt::ApplicationState state) {
             if (state != Qt::ApplicationActive) down_.reset();

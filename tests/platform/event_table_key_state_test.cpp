@@ -39,7 +39,7 @@ TEST(EventTableKeyState, FollowsPressAndReleaseByScanCodeAndIgnoresKeyRepeat) {
   EXPECT_TRUE(keys.AsyncKeyDown(49));
 }
 
-TEST(EventTableKeyState, AKeyHeldWhenTheApplicationLosesTheFocusCountsAsReleased) {
+TEST(EventTableKeyState, AKeyHeldWhenTheApplicationLosesTheFocusCountsAsReleasedUntilPressedAgain) {
   // Its release goes to another application: kept as down, its note would never end.
   QWidget window;
   platform::EventTableKeyState keys;
@@ -51,8 +51,11 @@ TEST(EventTableKeyState, AKeyHeldWhenTheApplicationLosesTheFocusCountsAsReleased
   keys.Snapshot();
   EXPECT_FALSE(keys.AsyncKeyDown(12));
 
-  // Still held, it announces itself with its next repeat.
-  sendKey(window, QEvent::KeyPress, 24, true);
+  // Held throughout, it gets no press on the way back, only its release at last: it stays up.
+  sendKey(window, QEvent::KeyRelease, 24);
+  keys.Snapshot();
+  EXPECT_FALSE(keys.AsyncKeyDown(12));
+  sendKey(window, QEvent::KeyPress, 24);
   keys.Snapshot();
   EXPECT_TRUE(keys.AsyncKeyDown(12));
 }
