@@ -4,8 +4,11 @@
 #include <fluidsynth.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+
+#include "platform/pulse_audio_output.h"
 
 namespace platform {
 
@@ -18,9 +21,17 @@ constexpr int kChannel = 0;
 // below full scale (about 0.8), where the sound card would clip.
 constexpr double kGain = 0.6;
 
-// About 3 ms of sound per period: the note should follow the key, not the buffer.
+// About 3 ms of sound per period of FluidSynth's ALSA driver: the note should follow the
+// key, not the buffer.
 constexpr int kPeriodSize = 128;
 constexpr int kPeriods = 2;
+
+// Sound queued ahead of the sink on the sound server. Shorter buffers break up under the
+// scheduling jitter of a busy desktop (measured with bench/sound_dropouts.sh).
+constexpr int kServerLatencyMicroseconds = 10000;
+
+// Below half the last bit of a 16-bit sink: what the server would play as exact silence.
+constexpr float kInaudible = 1.0f / 65536;
 
 // FluidSynth reports through its own log straight onto stderr, several lines for one
 // missing device. We say what went wrong in our own words instead.
@@ -43,17 +54,27 @@ void complain(const std::string& line) {
 }  // namespace
 
 FluidSynthNotePlayer::FluidSynthNotePlayer()
-    : FluidSynthNotePlayer(soundFontPlaces(), true, 44100) {}
+    : FluidSynthNotePlayer(soundFontPlaces(), 44100, [](int sampleRate, AudioOutput::Render render) {
+        return PulseAudioOutput::open("Marivel", sampleRate, kServerLatencyMicroseconds,
+                                      std::move(render));
+      }) {}
+
+FluidSynthNotePlayer::FluidSynthNotePlayer(std::vector<std::string> soundFonts, int sampleRate,
+                                           OutputOpener open)
+    : FluidSynthNotePlayer(std::move(soundFonts), true, sampleRate, std::move(open)) {}
 
 std::unique_ptr<FluidSynthNotePlayer> FluidSynthNotePlayer::offline(
     const std::vector<std::string>& soundFonts, int sampleRate) {
   return std::unique_ptr<FluidSynthNotePlayer>(
-      new FluidSynthNotePlayer(soundFonts, false, sampleRate));
+      new FluidSynthNotePlayer(soundFonts, false, sampleRate, nullptr));
 }
 
 FluidSynthNotePlayer::FluidSynthNotePlayer(std::vector<std::string> soundFonts, bool audioOutput,
-                                           int sampleRate)
-    : soundFonts_(std::move(soundFonts)), audioOutput_(audioOutput) {
+                                           int sampleRate, OutputOpener open)
+    : soundFonts_(std::move(soundFonts)),
+      audioOutput_(audioOutput),
+      sampleRate_(sampleRate),
+      openOutput_(std::move(open)) {
   silenceFluidLog();
   settings_ = new_fluid_settings();
   fluid_settings_setnum(settings_, "synth.sample-rate", sampleRate);
@@ -69,7 +90,8 @@ FluidSynthNotePlayer::FluidSynthNotePlayer(std::vector<std::string> soundFonts, 
 
 FluidSynthNotePlayer::~FluidSynthNotePlayer() {
   loader_.join();
-  // The driver pulls sound from the synth: stop it first.
+  // The outputs pull sound from the synth: stop them first.
+  output_.reset();
   if (driver_) delete_fluid_audio_driver(driver_);
   if (synth_) delete_fluid_synth(synth_);
   delete_fluid_settings(settings_);
@@ -122,9 +144,23 @@ bool FluidSynthNotePlayer::loadSoundFont() {
 }
 
 bool FluidSynthNotePlayer::startAudio() {
-  // PulseAudio (or PipeWire's PulseAudio service) first: the desktop's sound server mixes
-  // us with other programs at low latency. Then whatever the library prefers, then ALSA.
-  std::vector<std::string> drivers{"pulseaudio"};
+  // The desktop's sound server first (PulseAudio, or PipeWire's PulseAudio service): it
+  // mixes us with other programs, and our own stream can fall silent while nothing plays.
+  if (openOutput_) {
+    output_ = openOutput_(sampleRate_, [this](float* frames, int count) { renderForOutput(frames, count); });
+    if (output_) return true;
+  }
+  if (startFluidDriver()) return true;
+  complain(
+      "no audio output device could be opened (tried PulseAudio and ALSA); install and start a"
+      " sound server such as pipewire-pulse or pulseaudio to hear notes. Playing silently.");
+  return false;
+}
+
+bool FluidSynthNotePlayer::startFluidDriver() {
+  // Whatever the library prefers, then ALSA. Its PulseAudio driver would find no server
+  // where ours found none.
+  std::vector<std::string> drivers;
   char* preferred = nullptr;
   if (fluid_settings_dupstr(settings_, "audio.driver", &preferred) == FLUID_OK && preferred) {
     drivers.emplace_back(preferred);
@@ -134,14 +170,23 @@ bool FluidSynthNotePlayer::startAudio() {
   drivers.erase(std::unique(drivers.begin(), drivers.end()), drivers.end());
   snd_lib_error_set_handler(ignoreAlsaError);
   for (const auto& name : drivers) {
+    if (name == "pulseaudio") continue;
     fluid_settings_setstr(settings_, "audio.driver", name.c_str());
     driver_ = new_fluid_audio_driver(settings_, synth_);
     if (driver_) return true;
   }
-  complain(
-      "no audio output device could be opened (tried PulseAudio and ALSA); install and start a"
-      " sound server such as pipewire-pulse or pulseaudio to hear notes. Playing silently.");
   return false;
+}
+
+void FluidSynthNotePlayer::renderForOutput(float* frames, int count) {
+  fluid_synth_write_float(synth_, count, frames, 0, 2, frames, 1, 2);
+  const bool audible = fluid_synth_get_active_voice_count(synth_) > 0 ||
+                       std::any_of(frames, frames + 2 * count,
+                                   [](float s) { return std::abs(s) >= kInaudible; });
+  quietFrames_ = audible ? 0 : quietFrames_ + count;
+  // Decided here, under the lock that PlayNote takes: a note either came before this block
+  // and keeps the stream going, or comes after the pause and resumes it.
+  if (quietFrames_ >= static_cast<long>(kIdleSeconds * sampleRate_)) output_->pause();
 }
 
 void FluidSynthNotePlayer::waitLoaded() {
@@ -153,10 +198,18 @@ void FluidSynthNotePlayer::waitLoaded() {
 void FluidSynthNotePlayer::PlayNote(int note, int velocity) {
   waitLoaded();
   if (!sounding_) return;
+  if (output_) output_->lock();
   if (velocity > 0) {
     fluid_synth_noteon(synth_, kChannel, note, velocity);
   } else {
     fluid_synth_noteoff(synth_, kChannel, note);
+  }
+  if (output_) {
+    if (velocity > 0 && output_->paused()) {
+      quietFrames_ = 0;
+      output_->resume();
+    }
+    output_->unlock();
   }
 }
 

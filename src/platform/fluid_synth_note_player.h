@@ -2,12 +2,14 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/audio_output.h"
 #include "platform/note_player.h"
 
 struct _fluid_hashtable_t;
@@ -22,10 +24,23 @@ namespace platform {
 // opens without waiting for it; PlayNote waits for the load if it has not finished, so
 // the first key press still sounds. Without a SoundFont or an audio device it says so in
 // one line on stderr and goes on silent.
+//
+// It plays through a stream of its own on the sound server, which it pauses once nothing
+// has sounded for a while, so that an idle piano costs neither process anything; the next
+// note resumes it. Without a sound server it plays through FluidSynth's ALSA driver.
 class FluidSynthNotePlayer : public NotePlayer {
  public:
+  // Opens the stream to the sound server: null when there is none.
+  using OutputOpener = std::function<std::unique_ptr<AudioOutput>(int sampleRate, AudioOutput::Render)>;
+
+  // How long the sound stays below hearing, tail and reverb done, before the stream pauses.
+  static constexpr double kIdleSeconds = 2.0;
+
   // Plays through the desktop's audio output with the system's General MIDI SoundFont.
   FluidSynthNotePlayer();
+
+  // Plays through the output that open gives, or ALSA when it gives none.
+  FluidSynthNotePlayer(std::vector<std::string> soundFonts, int sampleRate, OutputOpener open);
 
   // Opens no audio device: the caller pulls the sound with render(). Uses the first of the
   // SoundFonts that loads.
@@ -48,19 +63,26 @@ class FluidSynthNotePlayer : public NotePlayer {
   static std::vector<std::string> soundFontPlaces();
 
  private:
-  FluidSynthNotePlayer(std::vector<std::string> soundFonts, bool audioOutput, int sampleRate);
+  FluidSynthNotePlayer(std::vector<std::string> soundFonts, bool audioOutput, int sampleRate,
+                       OutputOpener open);
 
   void load();  // the worker's whole job
   bool loadSoundFont();
   bool startAudio();
+  bool startFluidDriver();
   void waitLoaded();
+  void renderForOutput(float* frames, int count);  // on the output's thread, its lock held
 
   const std::vector<std::string> soundFonts_;
   const bool audioOutput_;
+  const int sampleRate_;
+  const OutputOpener openOutput_;
 
   _fluid_hashtable_t* settings_ = nullptr;
   _fluid_synth_t* synth_ = nullptr;
   _fluid_audio_driver_t* driver_ = nullptr;
+  std::unique_ptr<AudioOutput> output_;
+  long quietFrames_ = 0;  // frames rendered since the last audible one; under the output's lock
 
   std::thread loader_;
   mutable std::mutex mutex_;
