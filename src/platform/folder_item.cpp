@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <system_error>
 #include <vector>
 
@@ -80,10 +81,11 @@ std::shared_ptr<FolderItem> FolderItem::fromSaveInfo(std::string_view saveInfo) 
   return item->exists() ? item : nullptr;
 }
 
-std::optional<std::string> FolderItem::readAll() const {
+std::optional<std::string> FolderItem::readAll(std::size_t maxSize) const {
   FileDescriptor file(::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   struct stat status {};
-  if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+  if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+      static_cast<std::uintmax_t>(status.st_size) > maxSize) {
     return std::nullopt;
   }
   std::string content;
@@ -95,6 +97,8 @@ std::optional<std::string> FolderItem::readAll() const {
       return std::nullopt;
     }
     if (got == 0) return content;
+    // A file that grows while it is read is held to the same limit.
+    if (static_cast<std::size_t>(got) > maxSize - content.size()) return std::nullopt;
     content.append(buffer.data(), static_cast<std::size_t>(got));
   }
 }
@@ -107,17 +111,23 @@ bool FolderItem::replaceContents(std::string_view text) const {
     auto resolved = std::filesystem::weakly_canonical(path_, error);
     if (!error) target = resolved;
   }
+  // Only a regular file is replaced: renaming over a FIFO or a device would put a file in
+  // its place, where reading already refuses it.
+  struct stat old {};
+  const bool replacing = ::lstat(target.c_str(), &old) == 0;
+  if (!replacing && errno != ENOENT) return false;
+  if (replacing && !S_ISREG(old.st_mode)) return false;
   // Renaming over a file needs only the folder's permission: a file that its user may not
   // write is kept as it is, as when it is opened for writing in place.
-  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
-    return false;
-  }
+  if (replacing && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
   std::string temporary = target.parent_path() / ("." + target.filename().string() + ".XXXXXX");
   FileDescriptor file(::mkstemp(temporary.data()));
   if (file.get() < 0) return false;
-  // A replaced file keeps its permissions; a new one stays private to its user (0600).
-  struct stat old {};
-  bool keptMode = ::stat(target.c_str(), &old) != 0 || ::fchmod(file.get(), old.st_mode & 07777) == 0;
+  // A replaced file keeps its owner and group where the process may give them (as root,
+  // say, writing a user's file), and then its permissions, which a change of owner could
+  // clear; a new file stays its creator's, private to its user (0600).
+  if (replacing) (void)::fchown(file.get(), old.st_uid, old.st_gid);
+  bool keptMode = !replacing || ::fchmod(file.get(), old.st_mode & 07777) == 0;
   bool written = keptMode && writeAll(file.get(), text) && ::fsync(file.get()) == 0 && file.close() &&
                  ::rename(temporary.c_str(), target.c_str()) == 0;
   if (!written) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -30,14 +31,18 @@ class FolderItem : public Object {
   // The item that a persistent reference names; null when it names no existing item.
   static std::shared_ptr<FolderItem> fromSaveInfo(std::string_view saveInfo);
 
-  // The whole content of a regular file; nothing when it cannot be opened or read. Never
+  // The whole content of a regular file; nothing when it cannot be opened or read, or
+  // holds more than `maxSize` bytes (known from its size before anything is read). Never
   // blocks on a FIFO or device that stands in the file's place.
-  std::optional<std::string> readAll() const;
+  std::optional<std::string> readAll(std::size_t maxSize) const;
 
   // Replaces the file's content so that it has either its old content or the whole new
   // one, whatever happens meanwhile: the text goes to a temporary file in the same folder,
-  // is flushed to the disk, and the temporary file is renamed over this one. False, with
-  // the old file untouched, when any step fails or the file is not writable.
+  // is flushed to the disk, and the temporary file is renamed over this one. The new file
+  // keeps the old one's permissions, and its owner and group where the process may set
+  // them. False, with the old file untouched, when any step fails, the file is not
+  // writable, or it (or what a symbolic link here names) is not a regular file: a FIFO or
+  // a device is never replaced by a file.
   bool replaceContents(std::string_view text) const;
 
   // Mac file type and creator codes: the program sets them after each write, but Linux

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <optional>
 
 #include "platform/base64.h"
@@ -39,15 +40,9 @@ const Dialect& dialectOf(bool plist) { return plist ? kPropertyList : kXmlDict; 
 // whitespace has no CR in it.
 class StringWriter : public pugi::xml_writer {
  public:
-  StringWriter(std::string& out, bool escapeCarriageReturn)
-      : out_(out), escapeCarriageReturn_(escapeCarriageReturn) {}
+  explicit StringWriter(std::string& out) : out_(out) {}
   void write(const void* data, size_t size) override {
-    std::string_view text(static_cast<const char*>(data), size);
-    if (!escapeCarriageReturn_) {
-      out_.append(text);
-      return;
-    }
-    for (char c : text) {
+    for (char c : std::string_view(static_cast<const char*>(data), size)) {
       if (c == '\r') {
         out_ += "&#13;";
       } else {
@@ -58,7 +53,6 @@ class StringWriter : public pugi::xml_writer {
 
  private:
   std::string& out_;
-  bool escapeCarriageReturn_;
 };
 
 // The real pattern "-#.0##############": rounded to 15 decimals, trailing zeros dropped
@@ -141,8 +135,66 @@ platform::Color colorFromText(std::string_view text) {
   return platform::Color{rgb};
 }
 
+// The text with every character that XML cannot hold, not even as a character reference,
+// replaced by U+FFFD: the control characters other than TAB, LF and CR (NUL included),
+// U+FFFE and U+FFFF, and every byte sequence that is not UTF-8 (one U+FFFD for each
+// maximal ill-formed part, as Unicode advises). The place of each loss stays visible and
+// the document stays one that every XML parser reads.
+std::string xmlCharacters(std::string_view text) {
+  constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byteAt = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byteAt(i);
+    std::size_t length = 1;
+    char32_t code = lead;
+    // The bounds of the second byte exclude overlong forms, surrogates and values above U+10FFFF.
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      code = lead & 0x0F;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      code = lead & 0x07;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else if (lead >= 0x80) {
+      out += kReplacement;
+      ++i;
+      continue;
+    }
+    std::size_t k = 1;
+    for (; k < length && i + k < text.size(); ++k) {
+      const unsigned char next = byteAt(i + k);
+      if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) break;
+      code = code << 6 | (next & 0x3F);
+    }
+    if (k < length) {
+      out += kReplacement;
+      i += k;
+      continue;
+    }
+    const bool xmlChar = code == '\t' || code == '\n' || code == '\r' ||
+                         (code >= 0x20 && code != 0xFFFE && code != 0xFFFF);
+    if (xmlChar) {
+      out.append(text.substr(i, length));
+    } else {
+      out += kReplacement;
+    }
+    i += length;
+  }
+  return out;
+}
+
 void appendText(pugi::xml_node element, const std::string& text) {
-  element.append_child(pugi::node_pcdata).set_value(text.c_str());
+  element.append_child(pugi::node_pcdata).set_value(xmlCharacters(text).c_str());
 }
 
 // The element name of a value, by the writer's order of kinds.
@@ -187,43 +239,73 @@ void appendBase64Lines(pugi::xml_node element, const std::string& bytes, std::in
   }
 }
 
-// Whether any element stands more than `limit` levels deep, found without recursion.
-bool nestedDeeperThan(const pugi::xml_document& document, int limit) {
-  struct DepthWalker : pugi::xml_tree_walker {
-    int limit = 0;
-    bool tooDeep = false;
-    bool for_each(pugi::xml_node& node) override {
-      // depth() counts from 0 for the document element.
-      tooDeep = node.type() == pugi::node_element && depth() >= limit;
-      return !tooDeep;
-    }
-  } walker;
-  walker.limit = limit;
-  const_cast<pugi::xml_document&>(document).traverse(walker);
-  return walker.tooDeep;
+// The name as written, with its namespace prefix: the dialects' names have none, so
+// "p:dict" is not "dict".
+std::string qualifiedName(const xmlChar* name, const xmlNs* ns) {
+  std::string text = reinterpret_cast<const char*>(name);
+  if (ns && ns->prefix) text = reinterpret_cast<const char*>(ns->prefix) + (":" + text);
+  return text;
 }
 
-// Whether the document is one root element with nothing but white space, comments and
-// processing instructions around it, as XML requires. pugixml itself accepts further
-// elements and text there (a file with junk after it, or two documents one after the other).
-bool singleRoot(const pugi::xml_document& document) {
-  int elements = 0;
-  for (pugi::xml_node node : document.children()) {
-    if (node.type() == pugi::node_element) {
-      ++elements;
-    } else if (node.type() == pugi::node_cdata ||
-               (node.type() == pugi::node_pcdata &&
-                std::string_view(node.value()).find_first_not_of(" \t\r\n") != std::string::npos)) {
-      return false;
+std::string elementName(const xmlNode* element) { return qualifiedName(element->name, element->ns); }
+
+// The value of the element's attribute as written in the document, "" when it has none.
+std::string attributeValue(const xmlNode* element, std::string_view name) {
+  for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
+    if (qualifiedName(attribute->name, attribute->ns) != name) continue;
+    std::string value;
+    for (const xmlNode* part = attribute->children; part; part = part->next) {
+      if (part->content) value += reinterpret_cast<const char*>(part->content);
     }
+    return value;
   }
-  return elements == 1;
+  return {};
+}
+
+bool isEntityReference(const xmlNode* node) { return node->type == XML_ENTITY_REF_NODE; }
+
+// Whether the tree under `root` (level 1) has an element deeper than `maxDepth` levels, or
+// an entity reference in its text or attributes; walked without recursion. Expanding an
+// entity is how a document blows up or reaches for other files, and the writer never
+// writes one, so a document that relies on one is not read at all rather than read with
+// text left out.
+bool tooDeepOrReferencesEntities(const xmlNode* root, int maxDepth) {
+  const xmlNode* node = root;
+  int depth = 1;
+  for (;;) {
+    if (isEntityReference(node)) return true;
+    if (node->type == XML_ELEMENT_NODE) {
+      if (depth > maxDepth) return true;
+      for (const xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
+        for (const xmlNode* part = attribute->children; part; part = part->next) {
+          if (isEntityReference(part)) return true;
+        }
+      }
+      if (node->children) {
+        node = node->children;
+        ++depth;
+        continue;
+      }
+    }
+    while (node != root && !node->next) {
+      node = node->parent;
+      --depth;
+    }
+    if (node == root) return false;
+    node = node->next;
+  }
+}
+
+const xmlNode* firstElementChild(const xmlNode* element) {
+  for (const xmlNode* child = element->children; child; child = child->next) {
+    if (child->type == XML_ELEMENT_NODE) return child;
+  }
+  return nullptr;
 }
 
 // The value that an element stands for; nothing for a name that no value has.
-std::optional<Variant> readValue(pugi::xml_node child, const Variant& storage,
-                                 const Variant& pendingKey) {
-  const std::string_view name = child.name();
+std::optional<Variant> readValue(const xmlNode* child, std::string_view name,
+                                 const Variant& storage, const Variant& pendingKey) {
   if (name == "null") return Variant();
   if (name == "true") return Variant(true);
   if (name == "false") return Variant(false);
@@ -284,7 +366,7 @@ std::unique_ptr<pugi::xml_document> ExportXML(const std::shared_ptr<Dictionary>&
 
 std::string ExportXMLString(const std::shared_ptr<Dictionary>& dictionary, bool plist) {
   std::string text;
-  StringWriter writer(text, true);
+  StringWriter writer(text);
   ExportXML(dictionary, plist)->save(writer, "", pugi::format_raw, pugi::encoding_utf8);
 
   const Dialect& dialect = dialectOf(plist);
@@ -392,35 +474,31 @@ void StoreValue(const Variant& key, const Variant& value, const Variant& storage
 // ---- Reader ----
 
 bool LoadXML(const std::shared_ptr<Dictionary>& target, std::string_view text) {
-  pugi::xml_document document;
-  // Whitespace-only text is kept: a string of blanks is a value like any other. As a
-  // fragment, what stands around the root is kept too, so that it can be checked.
-  const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_comments |
-                           pugi::parse_pi | pugi::parse_fragment;
-  if (!document.load_buffer(text.data(), text.size(), options) || !singleRoot(document)) {
-    return false;
-  }
-  return LoadXML(target, document);
+  if (text.size() > kMaxDocumentSize) return false;
+  // One level more than the limit: the "plist" around a property list does not count.
+  XmlDocument document = ParseXmlDocument(text, kMaxDepth + 1);
+  return document && LoadXML(target, *document);
 }
 
 bool LoadXML(const std::shared_ptr<Dictionary>& target, const platform::FolderItem& file) {
-  std::optional<std::string> text = file.readAll();
+  std::optional<std::string> text = file.readAll(kMaxDocumentSize);
   return text && LoadXML(target, *text);
 }
 
-bool LoadXML(const std::shared_ptr<Dictionary>& target, const pugi::xml_document& document) {
-  pugi::xml_node root = document.document_element();
+bool LoadXML(const std::shared_ptr<Dictionary>& target, const xmlDoc& document) {
+  const xmlNode* root = xmlDocGetRootElement(&document);
   if (!root) return false;
-  // The reader walks nested containers recursively; a document deeper than any
-  // settings file could be is refused rather than allowed to exhaust the stack.
-  if (nestedDeeperThan(document, kMaxDepth)) return false;
+  const bool plist = elementName(root) == kPropertyList.root;
+  // The reader walks nested containers recursively; a document deeper than any settings
+  // file could be is refused rather than allowed to exhaust the stack. The levels count
+  // from the element that holds the entries, as the writer's own output of either dialect
+  // then reads back.
+  if (tooDeepOrReferencesEntities(root, kMaxDepth + (plist ? 1 : 0))) return false;
 
-  const double version = Val(root.attribute("version").value());
-  if (std::string_view(root.name()) == kPropertyList.root) {
-    pugi::xml_node dict = root.find_child([](pugi::xml_node child) {
-      return child.type() == pugi::node_element;
-    });
-    if (!dict || std::string_view(dict.name()) != "dict") return false;
+  const double version = Val(attributeValue(root, "version"));
+  if (plist) {
+    const xmlNode* dict = firstElementChild(root);
+    if (!dict || elementName(dict) != "dict") return false;
     if (version > Val(kPropertyList.version)) return false;
     ParseXML(dict, Variant(target));
     return true;
@@ -430,30 +508,39 @@ bool LoadXML(const std::shared_ptr<Dictionary>& target, const pugi::xml_document
   return true;
 }
 
-void ParseXML(pugi::xml_node element, const Variant& storage) {
+void ParseXML(const xmlNode* element, const Variant& storage) {
   Variant pendingKey;
-  for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
-    if (child.type() != pugi::node_element) continue;
-    if (pendingKey.isNil() && std::string_view(child.name()) == "key") {
+  for (const xmlNode* child = element->children; child; child = child->next) {
+    if (child->type != XML_ELEMENT_NODE) continue;
+    const std::string name = elementName(child);
+    if (pendingKey.isNil() && name == "key") {
       pendingKey = Variant(NodeContents(child));
       continue;
     }
     // An element of no value kind, a second key included, stores nothing but still
     // uses up the pending key.
-    if (auto value = readValue(child, storage, pendingKey)) StoreValue(pendingKey, *value, storage);
+    if (auto value = readValue(child, name, storage, pendingKey)) StoreValue(pendingKey, *value, storage);
     pendingKey = Variant();
   }
 }
 
-std::string NodeContents(pugi::xml_node element) {
+std::string NodeContents(const xmlNode* element) {
+  struct BufferFree {
+    void operator()(xmlBuffer* buffer) const noexcept { xmlBufferFree(buffer); }
+  };
   std::string text;
-  StringWriter writer(text, false);
-  for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
-    if (child.type() == pugi::node_pcdata) {
-      text += child.value();
-    } else {
-      child.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+  for (const xmlNode* child = element->children; child; child = child->next) {
+    if (child->type == XML_TEXT_NODE) {
+      if (child->content) text += reinterpret_cast<const char*>(child->content);
+      continue;
     }
+    std::unique_ptr<xmlBuffer, BufferFree> markup(xmlBufferCreate());
+    if (!markup) throw std::bad_alloc();
+    if (xmlNodeDump(markup.get(), child->doc, const_cast<xmlNode*>(child), 0, 0) < 0) {
+      throw std::bad_alloc();
+    }
+    text.append(reinterpret_cast<const char*>(xmlBufferContent(markup.get())),
+                static_cast<std::size_t>(xmlBufferLength(markup.get())));
   }
   return text;
 }

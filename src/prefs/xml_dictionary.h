@@ -1,16 +1,19 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <libxml/tree.h>
 #include <pugixml.hpp>
 
 #include "platform/dictionary.h"
 #include "platform/folder_item.h"
 #include "platform/variant.h"
+#include "prefs/xml_document.h"
 
 // A dictionary of typed values as an XML document, in the property-list dialect (root
 // "plist", version 1.0, the entries in one "dict") or the xmldict dialect (root "xmldict",
@@ -59,18 +62,23 @@ void StoreValue(const Variant& key, const Variant& value, const Variant& storage
 // ---- Reader ----
 // Each form adds the document's entries to `target`, replacing entries under the same key
 // and merging nested dictionaries into the ones already there; lists are replaced. False
-// when the document is refused: not well-formed, the wrong root form, a version above
-// the dialect's, or nested deeper than kMaxDepth elements.
+// when the document is refused: not well-formed XML, the wrong root form, a version above
+// the dialect's, a reference to an entity, or nested deeper than kMaxDepth levels. The
+// levels are counted from the element that holds the top-level entries, so that the
+// property-list dialect's "plist" around its "dict" adds none: whatever is read can be
+// written in either dialect and read back.
 
 constexpr int kMaxDepth = 1000;
+// A settings file is a few kilobytes; a file larger than this is refused unread.
+constexpr std::size_t kMaxDocumentSize = 64 * 1024 * 1024;
 
 bool LoadXML(const std::shared_ptr<Dictionary>& target, std::string_view text);
 bool LoadXML(const std::shared_ptr<Dictionary>& target, const platform::FolderItem& file);
-bool LoadXML(const std::shared_ptr<Dictionary>& target, const pugi::xml_document& document);
+bool LoadXML(const std::shared_ptr<Dictionary>& target, const xmlDoc& document);
 
 // Reads the children of `element` into the storage, recursively for "dict" and "array".
-void ParseXML(pugi::xml_node element, const Variant& storage);
+void ParseXML(const xmlNode* element, const Variant& storage);
 // The element's text: text nodes as their value, every other child as its markup.
-std::string NodeContents(pugi::xml_node element);
+std::string NodeContents(const xmlNode* element);
 
 }  // namespace XMLDictionary

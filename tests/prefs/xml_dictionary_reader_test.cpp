@@ -4,6 +4,8 @@
 #include <fstream>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include "platform/collection.h"
@@ -29,6 +31,39 @@ std::shared_ptr<Dictionary> load(const std::string& text, bool* accepted = nullp
 }
 
 std::string xmldict(const std::string& body) { return "<xmldict version=\"1.1\">" + body + "</xmldict>"; }
+
+// A folder of its own for each test that needs files, removed afterwards.
+class ReaderFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("marivel-reader-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  std::filesystem::path folder_;
+};
+
+// Reports whether a file has been opened, or read, since the watch began.
+class FileWatch {
+ public:
+  FileWatch(const std::filesystem::path& file, std::uint32_t events)
+      : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    EXPECT_GE(fd_, 0);
+    EXPECT_GE(::inotify_add_watch(fd_, file.c_str(), events), 0);
+  }
+  ~FileWatch() { ::close(fd_); }
+  bool happened() const {
+    alignas(inotify_event) char buffer[4096];
+    return ::read(fd_, buffer, sizeof buffer) > 0;
+  }
+
+ private:
+  int fd_;
+};
 
 TEST(XmlDictionaryReader, RoundTripsEveryKindThroughBothDialects) {
   const auto file = std::filesystem::temp_directory_path();
@@ -109,6 +144,121 @@ TEST(XmlDictionaryReader, RootsAndVersions) {
     auto read = load(c.document, &accepted);
     EXPECT_EQ(accepted, c.accepted) << c.document;
     EXPECT_EQ(valueText(read), c.accepted ? "{a=i:1}" : "{}") << c.document;
+  }
+}
+
+TEST(XmlDictionaryReader, TextThatIsNotWellFormedIsRefusedSilently) {
+  const std::string entry = "<key>a</key><integer>1</integer>";
+  const std::string cases[] = {
+      xmldict(entry + "<key>b</key><string>a & b</string>"),
+      xmldict(entry + "<key>b</key><string>&foo;</string>"),
+      "<xmldict version=\"1.1\" version=\"1.0\">" + entry + "</xmldict>",
+      "<xmldict version=\"1<2\">" + entry + "</xmldict>",
+      xmldict(entry + "<!-- a -- b -->"),
+      xmldict(entry + "<key>b</key><string>a\x01b</string>"),
+      xmldict(entry + "<key>b</key><string>a\x1f</string>"),
+      xmldict(entry + "<key>b</key><string>" + std::string("a\0b", 3) + "</string>"),
+      xmldict(entry + "<key>b</key><string>a\xff" "b</string>"),
+      xmldict(entry + "<key>b</key><string>\xc0\xaf</string>"),      // overlong "/"
+      xmldict(entry + "<key>b</key><string>\xed\xa0\x80</string>"),  // a surrogate
+      xmldict(entry + "<key>b</key><string>\xef\xbf\xbe</string>"),  // U+FFFE
+      " <?xml version=\"1.0\"?>" + xmldict(entry),
+      "<?xml version=\"1.0\"?><?xml version=\"1.0\"?>" + xmldict(entry),
+      xmldict(entry) + "<!DOCTYPE xmldict>",
+      xmldict(entry + "<key>b</key><string>a]]>b</string>"),
+      xmldict(entry + "<key>b</key><string>a&#0;b</string>"),
+      xmldict(entry + "<key>b</key><string>&#xD800;</string>"),
+      xmldict(entry + "<key>b</key><string>&#x110000;</string>"),
+      xmldict(entry + "<key>b</key><string>&#1;</string>"),
+      "<?xml version=\"1.0\" encoding=\"no-such-encoding\"?>" + xmldict(entry),
+  };
+  ::testing::internal::CaptureStderr();
+  for (const auto& text : cases) {
+    bool accepted = true;
+    auto read = load(text, &accepted);
+    EXPECT_FALSE(accepted) << text;
+    EXPECT_EQ(valueText(read), "{}") << text;
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the parser's complaints stay unprinted";
+}
+
+TEST_F(ReaderFiles, EntitiesAreNeitherExpandedNorFetched) {
+  const std::string entry = "<key>a</key><integer>1</integer>";
+  const auto outside = folder_ / "outside.xml";
+  std::ofstream(outside) << "<!ENTITY leak \"<key>leak</key><true/>\">";
+  const std::string doctypeLine =
+      "<!DOCTYPE xmldict PUBLIC \"-//Quobrin//DTD XMLDICT 1.1//EN\" \"" + outside.string() + "\">";
+  std::string laughs = "<!DOCTYPE xmldict [<!ENTITY l0 \"ha\">";
+  for (int i = 1; i < 10; ++i) {
+    laughs += "<!ENTITY l" + std::to_string(i) + " \"" + [&] {
+      std::string ten;
+      for (int j = 0; j < 10; ++j) ten += "&l" + std::to_string(i - 1) + ";";
+      return ten;
+    }() + "\">";
+  }
+  laughs += "]>";
+  struct Case {
+    std::string document;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"<!DOCTYPE xmldict [<!ENTITY e \"unused\">]>" + xmldict(entry), true},
+      {"<!DOCTYPE xmldict [<!ENTITY e \"<key>b</key><true/>\">]>" + xmldict(entry + "&e;"), false},
+      {"<!DOCTYPE xmldict [<!ENTITY e \"x\">]>" + xmldict(entry + "<key>b</key><string>&e;</string>"), false},
+      {"<!DOCTYPE xmldict [<!ENTITY v \"1.1\">]><xmldict version=\"&v;\">" + entry + "</xmldict>", false},
+      {"<!DOCTYPE xmldict [<!ENTITY x SYSTEM \"" + outside.string() + "\">]>" + xmldict(entry + "&x;"), false},
+      {"<!DOCTYPE xmldict [<!ENTITY % p SYSTEM \"" + outside.string() + "\"> %p;]>" + xmldict(entry + "&leak;"),
+       false},
+      {doctypeLine + xmldict(entry), true},
+      {doctypeLine + xmldict(entry + "&leak;"), false},  // declared, if anywhere, only outside
+      {laughs + xmldict(entry + "<key>b</key><string>&l9;</string>"), false},
+  };
+  FileWatch opened(outside, IN_OPEN);
+  for (const auto& c : cases) {
+    bool accepted = !c.accepted;
+    auto read = load(c.document, &accepted);
+    EXPECT_EQ(accepted, c.accepted) << c.document;
+    EXPECT_EQ(valueText(read), c.accepted ? "{a=i:1}" : "{}") << c.document;
+  }
+  EXPECT_FALSE(opened.happened()) << "a file named by the document was opened";
+}
+
+TEST_F(ReaderFiles, EncodingsFromTheByteOrderMarkOrTheDeclaration) {
+  // The document in Latin-1, one byte per character: "\xfc" is "ü".
+  auto document = [](const std::string& encoding) {
+    return "<?xml version=\"1.0\" encoding=\"" + encoding +
+           "\"?>\n<xmldict><key>Fl\xfcgel</key><string>\xfc \xa0<b>\xfc</b></string></xmldict>\n";
+  };
+  auto utf16 = [](const std::string& latin1, bool littleEndian) {
+    std::string bytes = littleEndian ? "\xff\xfe" : "\xfe\xff";
+    for (char c : latin1) {
+      bytes += littleEndian ? std::string{c, '\0'} : std::string{'\0', c};
+    }
+    return bytes;
+  };
+  auto utf8 = [](const std::string& latin1) {
+    std::string bytes;
+    for (unsigned char c : latin1) {
+      if (c < 0x80) {
+        bytes += static_cast<char>(c);
+      } else {
+        bytes += static_cast<char>(0xC0 | c >> 6);
+        bytes += static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
+    return bytes;
+  };
+  const std::pair<const char*, std::string> cases[] = {
+      {"Latin-1", document("ISO-8859-1")},
+      {"UTF-16LE", utf16(document("UTF-16"), true)},
+      {"UTF-16BE", utf16(document("UTF-16"), false)},
+      {"UTF-8 with a byte order mark", "\xef\xbb\xbf" + utf8(document("UTF-8"))},
+  };
+  for (const auto& [name, bytes] : cases) {
+    std::ofstream(folder_ / "settings.xml", std::ios::binary | std::ios::trunc) << bytes;
+    auto target = std::make_shared<Dictionary>();
+    EXPECT_TRUE(XMLDictionary::LoadXML(target, platform::FolderItem(folder_ / "settings.xml"))) << name;
+    EXPECT_EQ(valueText(target), "{Fl\u00fcgel=s:\"\u00fc \u00a0<b>\u00fc</b>\"}") << name;
   }
 }
 
@@ -193,6 +343,42 @@ TEST(XmlDictionaryReader, NestingDeeperThanTheLimitIsRefused) {
   EXPECT_EQ(target->count(), 0);
 }
 
+TEST(XmlDictionaryReader, DeepestDocumentsReadBackWrittenInEitherDialect) {
+  // The entry "k" holds lists nested until the document has `levels` levels, counted from
+  // the element that holds the entries: the root, or the "dict" inside "plist".
+  auto nestedArrays = [](int levels, bool plist) {
+    std::string text = plist ? "<plist version=\"1.0\"><dict><key>k</key>" : "<xmldict><key>k</key>";
+    for (int i = 1; i < levels; ++i) text += "<array>";
+    for (int i = 1; i < levels; ++i) text += "</array>";
+    return text + (plist ? "</dict></plist>" : "</xmldict>");
+  };
+  for (bool plist : {false, true}) {
+    SCOPED_TRACE(plist ? "read as a property list" : "read as xmldict");
+    bool accepted = false;
+    load(nestedArrays(XMLDictionary::kMaxDepth + 1, plist), &accepted);
+    EXPECT_FALSE(accepted);
+
+    auto read = load(nestedArrays(XMLDictionary::kMaxDepth, plist), &accepted);
+    ASSERT_TRUE(accepted);
+    for (bool writtenAsPlist : {false, true}) {
+      auto reread = load(XMLDictionary::ExportXMLString(read, writtenAsPlist), &accepted);
+      EXPECT_TRUE(accepted) << (writtenAsPlist ? "written as a property list" : "written as xmldict");
+      EXPECT_EQ(XMLDictionary::ExportXMLString(reread, false), XMLDictionary::ExportXMLString(read, false));
+    }
+  }
+}
+
+TEST_F(ReaderFiles, FileLargerThanTheCapIsRefusedUnread) {
+  const auto file = folder_ / "settings.xml";
+  std::ofstream(file) << xmldict("<key>a</key><integer>1</integer>");
+  std::filesystem::resize_file(file, XMLDictionary::kMaxDocumentSize + 1);  // sparse: no disk used
+  FileWatch read(file, IN_ACCESS);
+  auto target = std::make_shared<Dictionary>();
+  EXPECT_FALSE(XMLDictionary::LoadXML(target, platform::FolderItem(file)));
+  EXPECT_FALSE(read.happened()) << "not one byte is read";
+  EXPECT_EQ(target->count(), 0);
+}
+
 TEST(XmlDictionaryReader, FileForm) {
   const auto folder = std::filesystem::temp_directory_path() /
                       ("marivel-reader-file-form-" + std::to_string(::getpid()));
@@ -212,11 +398,11 @@ TEST(XmlDictionaryReader, FileForm) {
 }
 
 TEST(XmlDictionaryReader, NodeContentsKeepsMarkupOfEveryOtherNode) {
-  pugi::xml_document document;
-  ASSERT_TRUE(document.load_string("<s>a&amp;<b/><!--c--><![CDATA[<d>]]> </s>",
-                                   pugi::parse_default | pugi::parse_comments | pugi::parse_ws_pcdata));
-  EXPECT_EQ(XMLDictionary::NodeContents(document.first_child()), "a&<b/><!--c--><![CDATA[<d>]]> ");
-  EXPECT_EQ(XMLDictionary::NodeContents(document.first_child().child("b")), "");
+  auto document = XMLDictionary::ParseXmlDocument("<s>a&amp;<b/><!--c--><![CDATA[<d>]]> </s>", 2);
+  ASSERT_TRUE(document);
+  const xmlNode* s = xmlDocGetRootElement(document.get());
+  EXPECT_EQ(XMLDictionary::NodeContents(s), "a&<b/><!--c--><![CDATA[<d>]]> ");
+  EXPECT_EQ(XMLDictionary::NodeContents(s->children->next), "");
 }
 
 }  // namespace

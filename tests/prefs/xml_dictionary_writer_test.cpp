@@ -6,14 +6,18 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cmath>
 
 #include "platform/collection.h"
 #include "platform/dictionary.h"
 #include "platform/folder_item.h"
 #include "platform/memory_block.h"
 #include "prefs/xml_dictionary.h"
+#include "value_text.h"
 
 namespace {
 
@@ -136,6 +140,55 @@ TEST(XmlDictionaryWriter, ValueTexts) {
   }
 }
 
+// XML cannot hold some characters at all, not even as references: each becomes U+FFFD, so
+// that every document written is one that the reader, or any XML parser, reads.
+TEST(XmlDictionaryWriter, EveryValueIsWrittenAsTextThatReadsBack) {
+  const std::string r = "\uFFFD";
+  struct Case {
+    std::string text;
+    std::string read;
+  };
+  const Case texts[] = {
+      {std::string("a\0b", 3), "a" + r + "b"},
+      {"\x01\x08\x0b\x0c\x0e\x1f", r + r + r + r + r + r},
+      {"\t\n\r", "\t\n\r"},
+      {"\x7f\u0080\u009f\uFFFD\uFDD0\U0001F3B9\U0010FFFF", "\x7f\u0080\u009f\uFFFD\uFDD0\U0001F3B9\U0010FFFF"},
+      {"\xef\xbf\xbe\xef\xbf\xbf", r + r},          // U+FFFE, U+FFFF
+      {"a\xff" "b\xfe", "a" + r + "b" + r},
+      {"\xc0\xaf\xe0\x80\xaf", r + r + r + r + r},    // overlong forms of "/"
+      {"\xed\xa0\x80", r + r + r},                      // a surrogate
+      {"\xf4\x90\x80\x80", r + r + r + r},              // above U+10FFFF
+      {"\xe2\x99" "x\xf0\x9f\x8e", r + "x" + r},       // sequences cut short
+  };
+  auto dictionary = std::make_shared<Dictionary>();
+  auto nested = std::make_shared<Dictionary>();
+  auto list = std::make_shared<Collection>();
+  std::string expected;
+  for (std::size_t i = 0; i < std::size(texts); ++i) {
+    dictionary->setValue("s" + std::to_string(i), texts[i].text);
+    expected += "s" + std::to_string(i) + "=s:\"" + texts[i].read + "\", ";
+    list->add(texts[i].text);
+  }
+  nested->setValue("key\x02" + std::string(1, '\0') + "\xff", list);
+  dictionary->setValue("nested", nested);
+  dictionary->setValue("reals", collectionOf({NAN, INFINITY, -INFINITY, 1e308, 5e-324}));
+  dictionary->setValue("others", collectionOf({Variant(), true, std::int32_t{-2147483648},
+                                               platform::Date(1, 1, 1), Color{0xFFFFFF},
+                                               std::make_shared<MemoryBlock>(std::string("\0\xff<&", 4)),
+                                               std::make_shared<platform::FolderItem>("/tmp/a\x01<&>"),
+                                               std::make_shared<Unwritable>()}));
+
+  for (bool plist : {false, true}) {
+    SCOPED_TRACE(plist ? "property list" : "xmldict");
+    const std::string text = XMLDictionary::ExportXMLString(dictionary, plist);
+    auto read = std::make_shared<Dictionary>();
+    ASSERT_TRUE(XMLDictionary::LoadXML(read, text)) << text;
+    const std::string all = valueText(read);
+    EXPECT_TRUE(all.starts_with("{" + expected + "nested={key" + r + r + r + "=[")) << all;
+    EXPECT_EQ(valueText(read->value("reals")), "[r:0, r:0, r:0, r:1e+308, r:0]");
+  }
+}
+
 TEST(XmlDictionaryWriter, KeysAreEscapedAndEmptyKeysKept) {
   auto written = lines(XMLDictionary::ExportXMLString(dictionaryOf({{"R&D <1>", 1}, {"", 2}}), false));
   EXPECT_EQ(written[3], "\t<key>R&amp;D &lt;1&gt;</key>");
@@ -237,6 +290,28 @@ TEST_F(SaveXmlTest, KeepsPermissionsAndWritesThroughASymbolicLink) {
             XMLDictionary::ExportXMLString(dictionaryOf({{"a", 1}}), false));
   EXPECT_EQ(fs::status(folder_ / "real" / "settings.xml").permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(SaveXmlTest, ReplacedFileKeepsItsOwnerAndGroup) {
+  // Only root may give a file to someone else, as it does writing a user's settings file
+  // under sudo.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  constexpr uid_t kNobody = 65534;
+  const auto file = folder_ / "settings.xml";
+  std::ofstream(file) << "old";
+  ASSERT_EQ(::chown(file.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+
+  platform::FolderItem item(file);
+  ASSERT_TRUE(XMLDictionary::SaveXML(dictionaryOf({{"a", 1}}), item, false));
+  struct stat status {};
+  ASSERT_EQ(::stat(file.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, kNobody);
+  EXPECT_EQ(status.st_gid, kNobody);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+            XMLDictionary::ExportXMLString(dictionaryOf({{"a", 1}}), false));
 }
 
 TEST_F(SaveXmlTest, FolderThatCannotHoldTheFileGivesFalseAndWritesNothing) {

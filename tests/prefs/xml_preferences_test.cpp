@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -162,6 +163,57 @@ TEST_F(XmlPreferencesTest, SettingsFileFoundAtStartUp) {
     EXPECT_TRUE(XMLDictionary::LoadXML(reread, readFile(settingsFile())));
     EXPECT_EQ(valueText(reread), c.settings);
     EXPECT_NE(readFile(settingsFile()).find("<xmldict version=\"1.1\">"), std::string::npos);
+  }
+}
+
+// Reading refuses what cannot be a settings file. Writing replaces only a regular file, as
+// after any parse error; a FIFO or a device (or a link to one) stays as it was.
+TEST_F(XmlPreferencesTest, WhatIsNoSettingsFileIsRefusedAndOnlyARegularFileReplaced) {
+  struct Case {
+    const char* what;
+    void (*make)(const fs::path& settings, const fs::path& folder);
+    std::vector<std::string> messages;  // at start-up, then from the write
+    bool (*afterwards)(const fs::path& settings, const fs::path& folder);  // what stands there
+  };
+  const Case cases[] = {
+      {"a FIFO",
+       [](const fs::path& settings, const fs::path&) { ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0); },
+       {kParseError, kWriteFailure},
+       [](const fs::path& settings, const fs::path&) { return fs::is_fifo(fs::symlink_status(settings)); }},
+      {"a link to a FIFO",
+       [](const fs::path& settings, const fs::path& folder) {
+         ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+         fs::create_symlink(folder / "fifo", settings);
+       },
+       {kParseError, kWriteFailure},
+       [](const fs::path& settings, const fs::path& folder) {
+         return fs::is_symlink(settings) && fs::read_symlink(settings) == folder / "fifo" &&
+                fs::is_fifo(fs::symlink_status(folder / "fifo"));
+       }},
+      {"a file too big to be one (sparse)",
+       [](const fs::path& settings, const fs::path&) {
+         std::ofstream(settings) << "<xmldict><key>open_counter</key><integer>4</integer></xmldict>";
+         fs::resize_file(settings, XMLDictionary::kMaxDocumentSize + 1);
+       },
+       {kParseError},
+       [](const fs::path& settings, const fs::path&) { return fs::file_size(settings) < 1000; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Release();
+    messages().clear();
+    fs::remove_all(config_ / "Marivel");
+    fs::create_directories(config_ / "Marivel");
+    c.make(settingsFile(), config_);
+
+    InitPrefFile("Marivel");
+    EXPECT_EQ(GetPrefInteger("open_counter", 0), 0);
+    SetPrefInteger("open_counter", 1);
+    WritePrefFile();
+    EXPECT_EQ(messages(), c.messages);
+    EXPECT_TRUE(c.afterwards(settingsFile(), config_));
+    EXPECT_EQ(std::distance(fs::directory_iterator(config_ / "Marivel"), {}), 1) << "no file left beside it";
+    fs::remove(config_ / "fifo");
   }
 }
 
