@@ -4,8 +4,10 @@
 
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <X11/Xlib.h>
 
@@ -86,6 +88,57 @@ TEST_F(X11KeyStateTest, SeesTheKeysHeldOnTheServerByPositionAtEachSnapshot) {
   EXPECT_TRUE(keys.AsyncKeyDown(44));
   EXPECT_FALSE(keys.AsyncKeyDown(49));
   xdotool({"keyup", "slash"});
+}
+
+// What the poll does when told of a key event: take a snapshot at once.
+struct SnapshotsOnKeyEvents {
+  explicit SnapshotsOnKeyEvents(platform::X11KeyState& keys) : keys(keys) {
+    keys.setKeyEventHandler([this] {
+      this->keys.Snapshot();
+      qDown.push_back(this->keys.AsyncKeyDown(12));
+    });
+  }
+  platform::X11KeyState& keys;
+  std::vector<bool> qDown;  // q's state at each call
+};
+
+TEST_F(X11KeyStateTest, EachKeyEventOnTheServerCallsTheHandlerWithTheNewStateReadyToSnapshot) {
+  const auto own = platform::X11KeyState::connectedLike(display_);
+  SnapshotsOnKeyEvents poll(*own);
+  // Another client holds the keyboard, as an open menu does: its grab must not hide them.
+  ASSERT_EQ(XGrabKeyboard(display_, DefaultRootWindow(display_), False, GrabModeAsync,
+                          GrabModeAsync, CurrentTime),
+            GrabSuccess);
+  XFlush(display_);
+
+  // Well inside one 5 ms period of the poll's timer, were it left to that alone.
+  xdotool({"keydown", "q"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return poll.qDown.size() == 1; }, 5000));
+  xdotool({"keyup", "q"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return poll.qDown.size() == 2; }, 5000));
+  EXPECT_EQ(poll.qDown, (std::vector<bool>{true, false}));
+
+  own->setKeyEventHandler({});
+  xdotool({"keydown", "q", "keyup", "q"});
+  QTest::qWait(50);
+  EXPECT_EQ(poll.qDown.size(), 2u) << "no calls once the handler is taken away";
+}
+
+TEST_F(X11KeyStateTest, OnTheCallersConnectionNoKeyEventsAreReadAndSnapshotsStillAsk) {
+  // As where the server has no XInput 2.2: the key state answers by snapshots alone.
+  platform::X11KeyState keys(display_);
+  bool called = false;
+  keys.setKeyEventHandler([&] { called = true; });
+  const auto witness = platform::X11KeyState::connectedLike(display_);
+  SnapshotsOnKeyEvents listening(*witness);
+
+  xdotool({"keydown", "q"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !listening.qDown.empty(); }, 5000));
+  EXPECT_FALSE(called);
+  EXPECT_EQ(XPending(display_), 0) << "the caller's connection gets no events of ours";
+  keys.Snapshot();
+  EXPECT_TRUE(keys.AsyncKeyDown(12));
+  xdotool({"keyup", "q"});
 }
 
 }  // namespace

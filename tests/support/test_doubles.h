@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,15 +13,25 @@
 
 // A keyboard whose keys a test presses by code. Counts snapshots and remembers which
 // codes were asked about, so a test can tell that unmapped keys are never queried.
+// press and release tell the owner nothing; reportKeyEvent does, as the display server's
+// key events would.
 class FakeKeyState : public platform::KeyState {
  public:
   void press(int code) { down_.insert(code); }
   void release(int code) { down_.erase(code); }
+  void reportKeyEvent() {
+    if (keyEventHandler) keyEventHandler();
+  }
   void Snapshot() override { ++snapshots; }
   bool AsyncKeyDown(int code) const override {
     queried.push_back(code);
     return down_.count(code) > 0;
   }
+  void setKeyEventHandler(std::function<void()> handler) override {
+    keyEventHandler = std::move(handler);
+  }
+
+  std::function<void()> keyEventHandler;
 
   int snapshots = 0;
   mutable std::vector<int> queried;
