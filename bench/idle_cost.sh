@@ -6,6 +6,8 @@
 #  2. X round trips per poll tick: the program runs again behind xtrace, which logs every
 #     request and reply; over a few seconds we count the requests, the replies (each one a
 #     round trip) and the QueryKeymap requests, and the ticks from the timer's period.
+#     Where the server sends raw key events (XInput 2.2), a tick asks for the key map only
+#     after a key event, so with no key down none should be counted.
 #
 #   bench/idle_cost.sh [build-dir (default build)] [seconds (default 60)]
 set -euo pipefail

@@ -2,7 +2,7 @@
 // keyboard does, and waits for the running program to trace the note it starts
 // (MARIVEL_NOTE_TRACE), on the same CLOCK_MONOTONIC. Also times the release to the note end.
 //
-//   key_latency <trace-file> [presses (default 240)] [key (default q)]
+//   key_latency <trace-file> [presses (default 300)] [key (default q)]
 //
 // The program's window must be the active one. Presses come at random moments, so that
 // they fall anywhere in the program's 5 ms poll period.
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <trace-file> [presses] [key]\n", argv[0]);
     return 2;
   }
-  const int presses = argc > 2 ? std::atoi(argv[2]) : 240;
+  const int presses = argc > 2 ? std::atoi(argv[2]) : 300;
   const char* key = argc > 3 ? argv[3] : "q";
   Display* display = XOpenDisplay(nullptr);
   if (!display) {
