@@ -18,15 +18,27 @@
 
 namespace {
 
-// One private folder per fuzzing process for the file forms.
-const std::filesystem::path& folder() {
-  static const std::filesystem::path path = [] {
+// One private folder per fuzzing process for the file forms, removed when it ends.
+class TemporaryFolder {
+ public:
+  TemporaryFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "load-xml-fuzzer-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) std::abort();
-    std::atexit([] { std::filesystem::remove_all(folder()); });
-    return std::filesystem::path(pattern);
-  }();
-  return path;
+    path_ = pattern;
+  }
+  ~TemporaryFolder() {
+    std::error_code error;
+    std::filesystem::remove_all(path_, error);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+const std::filesystem::path& folder() {
+  static const TemporaryFolder folder;
+  return folder.path();
 }
 
 }  // namespace
