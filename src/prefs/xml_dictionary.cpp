@@ -42,13 +42,12 @@ class StringWriter : public pugi::xml_writer {
  public:
   explicit StringWriter(std::string& out) : out_(out) {}
   void write(const void* data, size_t size) override {
-    for (char c : std::string_view(static_cast<const char*>(data), size)) {
-      if (c == '\r') {
-        out_ += "&#13;";
-      } else {
-        out_ += c;
-      }
+    std::string_view text(static_cast<const char*>(data), size);
+    for (std::size_t cr; (cr = text.find('\r')) != std::string_view::npos; text.remove_prefix(cr + 1)) {
+      out_.append(text.substr(0, cr));
+      out_ += "&#13;";
     }
+    out_.append(text);
   }
 
  private:
