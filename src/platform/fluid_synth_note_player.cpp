@@ -26,9 +26,9 @@ constexpr double kGain = 0.6;
 constexpr int kPeriodSize = 128;
 constexpr int kPeriods = 2;
 
-// Sound queued ahead of the sink on the sound server. Shorter buffers break up under the
-// scheduling jitter of a busy desktop (measured with bench/sound_dropouts.sh).
-constexpr int kServerLatencyMicroseconds = 10000;
+// Sound queued ahead of the sink, the sink's own buffer included. A held chord broke up
+// at 10 to 20 ms on a loaded machine and never at 30 ms (bench/sound_dropouts.sh).
+constexpr int kServerLatencyMicroseconds = 30000;
 
 // Below half the last bit of a 16-bit sink: what the server would play as exact silence.
 constexpr float kInaudible = 1.0f / 65536;

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Key-to-sound: the real program under a private Xvfb and a private PulseAudio null sink,
+# its window active; key_to_sound presses "q" through XTEST and times the first sample of
+# the note at the sink's monitor. Once with the machine as it is, once with half its cores
+# kept busy by shell loops.
+#
+#   bench/key_to_sound.sh [build-dir (default build)] [presses (default 100)] [long silence s (default 20)]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-$here/../build}" && pwd)
+presses=${2:-100}
+silence=${3:-20}
+source "$here/xvfb.sh"
+source "$here/pulse.sh"
+BUSY=()
+trap 'for pid in "${BUSY[@]}"; do kill "$pid" 2>/dev/null; done; stop_pulse; cleanup' EXIT
+
+"$build/marivel" 2>"$WORK/marivel.log" &
+MARIVEL_PID=$!
+window=$(xdotool search --sync --name '^Marivel 2$' | head -1)
+xdotool windowfocus --sync "$window"
+sleep 3  # start-up and the SoundFont load
+
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
+echo "-- as is"
+"$build/bench/key_to_sound" "$presses" "$silence"
+half=$(( $(nproc) / 2 ))
+for _ in $(seq "$half"); do (while :; do :; done) & BUSY+=($!); done
+echo "-- $half busy loops"
+"$build/bench/key_to_sound" "$presses" "$silence"
