@@ -1,6 +1,7 @@
 # Sourced by the sound measurement scripts after xvfb.sh (or on its own): a private
 # PulseAudio server with a null sink "null" whose monitor records what was played, reached
-# through PULSE_SERVER only, stopped on exit. Sets PULSE_PID and PULSE_SERVER; needs WORK.
+# through PULSE_SERVER only, stopped on exit. Like a desktop's server, it suspends a sink
+# whose streams have all been idle (corked) for 5 s. Sets PULSE_PID and PULSE_SERVER; needs WORK.
 #   record_sink FILE / stop_recording: the monitor as raw 16-bit mono 44100 Hz.
 PULSE_DIR="$WORK/pulse"
 mkdir -p "$PULSE_DIR/home" "$PULSE_DIR/runtime"
@@ -8,7 +9,7 @@ chmod 700 "$PULSE_DIR/runtime"
 : >"$PULSE_DIR/client.conf"
 HOME="$PULSE_DIR/home" XDG_RUNTIME_DIR="$PULSE_DIR/runtime" pulseaudio -n --daemonize=no --system=no \
   --use-pid-file=no --exit-idle-time=-1 --disallow-exit \
-  -L "module-null-sink sink_name=null" \
+  -L "module-null-sink sink_name=null" -L module-suspend-on-idle \
   -L "module-native-protocol-unix socket=$PULSE_DIR/native auth-anonymous=1" \
   >"$PULSE_DIR/server.log" 2>&1 &
 PULSE_PID=$!
