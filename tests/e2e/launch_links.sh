@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The help window shows the about picture found beside the program, and its links hand
 # their addresses to the desktop (xdg-open) on a click: the maker's site as shown, the mail
-# address as a mailto: link and the mailing list through the tracking address.
+# address as a mailto: link, and the mailing list and (store edition only) the review
+# through the tracking address.
 source "$(dirname "$0")/lib.sh"
 
 # A browser that only notes what it was asked to open.
@@ -13,8 +14,6 @@ printf '%s\n' "\$*" >>"$opened"
 SCRIPT
 chmod +x "$E2E_DIR/bin/xdg-open"
 export PATH="$E2E_DIR/bin:$PATH"
-
-distribution=$(sed -n 's/^MARIVEL_DISTRIBUTION:STRING=//p' "$(dirname "$MARIVEL")/CMakeCache.txt")
 
 start_x
 start_marivel
@@ -47,8 +46,15 @@ click_in_help 347 186 188 21
 expect_opened "https://www.example.com"
 click_in_help 561 161 153 21
 expect_opened "mailto:support@example.com"
+# The store edition's review link; the direct edition hides it, and a click there opens nothing.
+click_in_help 258 280 333 21
 click_in_help 283 237 188 21
-expect_opened "https://www.example.com/click_from_app?app_id=mv&license_type=${distribution:-direct}&action=join_mailing_list"
+expect_opened "https://www.example.com/click_from_app?app_id=mv&license_type=$MARIVEL_EDITION&action=join_mailing_list"
+if [ "$MARIVEL_EDITION" = appstore ]; then
+  expect_opened "https://www.example.com/click_from_app?app_id=mv&license_type=appstore&action=review"
+else
+  ! grep -q 'action=review' "$opened" || fail "the direct edition opened a review link: $(cat "$opened")"
+fi
 
 xdotool windowfocus --sync "$MARIVEL_WINDOW"
 xdotool key ctrl+q

@@ -6,10 +6,13 @@ source "$(dirname "$0")/lib.sh"
 start_x
 
 settings="$XDG_CONFIG_HOME/Marivel/settings.xml"
-distribution=$(sed -n 's/^MARIVEL_DISTRIBUTION:STRING=//p' "$(dirname "$MARIVEL")/CMakeCache.txt")
 
 stored_counter() {
   grep -A1 '<key>open_counter</key>' "$settings" 2>/dev/null | sed -n 's/.*<integer>\(.*\)<\/integer>.*/\1/p'
+}
+
+counter_is() {
+  [ "$(stored_counter)" = "$1" ]
 }
 
 quit() {
@@ -28,7 +31,7 @@ quit
 [ -s "$settings" ] || fail "no settings file after quitting: $(ls -R "$XDG_CONFIG_HOME")"
 grep -q '<xmldict' "$settings" || fail "settings file is not an xmldict document: $(cat "$settings")"
 
-if [ "$distribution" != appstore ]; then
+if [ "$MARIVEL_EDITION" = direct ]; then
   [ -z "$(stored_counter)" ] || fail "a direct build counted launches: $(cat "$settings")"
   exit 0
 fi
@@ -37,7 +40,7 @@ fi
 for launch in 2 3 4 5 6; do
   start_marivel
   # Written at launch, before the program quits.
-  wait_for 5 test "$(stored_counter)" = "$launch" || fail "launch $launch stored $(stored_counter)"
+  wait_for 5 counter_is "$launch" || fail "launch $launch stored $(stored_counter)"
   if [ "$launch" = 5 ]; then
     wait_for 5 review_shown || fail "no review window on the fifth launch"
   else

@@ -1,9 +1,11 @@
 # Shared helpers of the end-to-end tests. A script sources this file with the path of the
-# marivel binary as its first argument; it gets a private X server, a fresh settings folder
-# and a note trace, all removed on exit.
+# marivel binary as its first argument and the edition that binary was built as, direct or
+# appstore, as its second; it gets a private X server, a fresh settings folder and a note
+# trace, all removed on exit.
 set -euo pipefail
 
 MARIVEL=$(realpath "$1")
+MARIVEL_EDITION=${2:-direct}
 E2E_DIR=$(mktemp -d)
 export XDG_CONFIG_HOME="$E2E_DIR/config"
 export MARIVEL_NOTE_TRACE="$E2E_DIR/notes.trace"
@@ -27,7 +29,9 @@ fail() {
   exit 1
 }
 
-# Waits up to $1 seconds for the command that follows to succeed.
+# Waits up to $1 seconds for the command that follows to succeed, running it again every
+# 50 ms. Only the command is run again, not its arguments: give it a function or
+# `bash -c '...'` that looks anew, never `test "$(...)"`, which compares one old value.
 wait_for() {
   local seconds=$1
   shift

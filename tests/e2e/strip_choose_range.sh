@@ -16,8 +16,11 @@ colour_at() {
   import -window "$MARIVEL_WINDOW" "$E2E_DIR/shot.png"
   convert "$E2E_DIR/shot.png" -format "%[hex:p{$1,$2}]" info:
 }
+colour_is() {
+  [ "$(colour_at "$1" "$2")" = "$3" ]
+}
 expect_colour() {
-  wait_for 5 test "$(colour_at "$1" "$2")" = "$3" ||
+  wait_for 5 colour_is "$1" "$2" "$3" ||
     fail "$4: $(colour_at "$1" "$2") at $1,$2, expected $3"
 }
 

@@ -14,10 +14,13 @@ programs_since_mark() {
   [ -f "$MARIVEL_NOTE_TRACE" ] || return 0
   tail -n +$((TRACE_MARK + 1)) "$MARIVEL_NOTE_TRACE" | cut -d' ' -f2- | grep '^program ' || true
 }
+programs_are() {
+  [ "$(programs_since_mark)" = "$1" ]
+}
 expect_programs() {
   local expected
   expected=$(printf '%s\n' "$@")
-  wait_for 5 test "$(programs_since_mark)" = "$expected" ||
+  wait_for 5 programs_are "$expected" ||
     fail "program changes were:
 $(programs_since_mark)
 expected:
