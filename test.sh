@@ -23,12 +23,21 @@ if ((${#missing[@]})); then
 fi
 
 jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Each build is told all of its settings: CMake keeps the last ones it was given, and ./run.sh
+# configures build/ without tests or benchmarks, perhaps as the store edition.
+# The store edition's launch count and review links are tested end to end on a program of its own.
+cmake -S . -B build-store -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARIVEL_DISTRIBUTION=appstore \
+  -DMARIVEL_BUILD_MODE=production -DMARIVEL_TESTS=OFF -DMARIVEL_BENCH=OFF -DMARIVEL_FUZZ=OFF
+cmake --build build-store -j "$jobs" --target marivel
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARIVEL_DISTRIBUTION=direct \
+  -DMARIVEL_BUILD_MODE=production -DMARIVEL_TESTS=ON -DMARIVEL_BENCH=ON -DMARIVEL_FUZZ=OFF \
+  -DMARIVEL_STORE_BINARY="$PWD/build-store/marivel"
 cmake --build build -j "$jobs"
 
 # The fuzz target is built with clang and run for a few seconds over its corpus, so it keeps building.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DMARIVEL_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-fuzz -j "$jobs"
 
-ctest --test-dir build --output-on-failure -j "$jobs"
-ctest --test-dir build-fuzz --output-on-failure
+ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
+ctest --test-dir build-fuzz --output-on-failure --no-tests=error
