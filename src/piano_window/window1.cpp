@@ -201,7 +201,10 @@ void Window1::Open() {
   listbox1->setListIndex(0);
   MapKeys();
   Timer1->setSingleShot(false);
-  Timer1->start();
+  // The key state is the whole X server's: a poll running while another program has the
+  // keyboard would play (and read) what is typed there. A window that opens without becoming
+  // active gets no Deactivate, so the poll waits for the activation here too.
+  if (isActiveWindow()) Timer1->start();
 }
 
 void Window1::Activate() { Timer1->start(); }
@@ -241,8 +244,12 @@ bool Window1::review_link_MouseDown(int, int) {
 }
 
 bool Window1::event(QEvent* event) {
-  if (event->type() == QEvent::WindowActivate) Activate();
-  if (event->type() == QEvent::WindowDeactivate) Deactivate();
+  // The poll follows whether the window is active when the event arrives, not the event's
+  // name, so that a late or repeated event cannot leave it running behind another window.
+  if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
+    if (isActiveWindow()) Activate();
+    else Deactivate();
+  }
   return QMainWindow::event(event);
 }
 
@@ -257,11 +264,11 @@ void Window1::showEvent(QShowEvent* event) {
 
 void Window1::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  // Whole white keys only: a window manager that ignores the size increment still ends
-  // on a multiple of 52. Where the platform applies the resize later, its own resize event
-  // lays out the snapped width again.
+  // Whole white keys only, and the fixed height: a window manager that ignores the size
+  // hints, or a server without one, applies whatever size it is asked for. Where the
+  // platform applies the resize later, its own resize event lays out the snapped width again.
   const int snapped = static_cast<int>(std::floor(width() / 52.0) * 52);
-  if (snapped != width()) resize(snapped, height());
+  if (snapped != width() || height() != maximumHeight()) resize(snapped, maximumHeight());
   applyAnchors();
   Resized();
 }

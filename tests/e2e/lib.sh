@@ -51,12 +51,12 @@ start_x() {
   export DISPLAY=":$(head -n1 "$fd_file")"
 }
 
-# Starts marivel and waits for its window "Marivel 2"; sets MARIVEL_PID and MARIVEL_WINDOW.
+# Starts marivel, waits for its window "Marivel 2" and gives it the keyboard, as the user's
+# click on a freshly opened window would: there is no window manager to do it, and the piano
+# hears keys only while its window is active. Sets MARIVEL_PID and MARIVEL_WINDOW.
 start_marivel() {
-  "$MARIVEL" >"$E2E_DIR/marivel.log" 2>&1 &
-  MARIVEL_PID=$!
-  MARIVEL_WINDOW=$(timeout 20 xdotool search --sync --onlyvisible --name '^Marivel 2$' | head -n1) ||
-    fail "no window 'Marivel 2': $(cat "$E2E_DIR/marivel.log")"
+  launch_marivel
+  focus_window "$MARIVEL_WINDOW"
 }
 
 # Prints "<width> <height>" of the window.
@@ -108,6 +108,56 @@ $expected"
 # Presses keys by X key name through XTEST, as a player's hand does: the key state sees them.
 hold() { xdotool keydown "$@"; }
 let_go() { xdotool keyup "$@"; }
+
+# Starts marivel and waits for its window "Marivel 2", leaving the keyboard where it is;
+# sets MARIVEL_PID and MARIVEL_WINDOW.
+launch_marivel() {
+  "$MARIVEL" >"$E2E_DIR/marivel.log" 2>&1 &
+  MARIVEL_PID=$!
+  MARIVEL_WINDOW=$(timeout 20 xdotool search --sync --onlyvisible --name '^Marivel 2$' | head -n1) ||
+    fail "no window 'Marivel 2': $(cat "$E2E_DIR/marivel.log")"
+}
+
+# Gives the window the keyboard focus and waits until the server has moved it there.
+focus_window() {
+  xdotool windowfocus --sync "$1"
+}
+
+# The names of marivel's windows on the screen, one a line; an open menu is a window too.
+marivel_windows() {
+  local window
+  for window in $(xdotool search --onlyvisible --pid "$MARIVEL_PID" 2>/dev/null); do
+    xdotool getwindowname "$window"
+  done
+}
+
+# Opens a menu of the menu bar with a click on its title, $1 pixels from the window's left
+# edge, and sets MENU_WINDOW to the menu's own window.
+open_menu() {
+  xdotool mousemove --sync --window "$MARIVEL_WINDOW" "$1" 10 click 1
+  wait_for 5 menu_open >/dev/null || fail "the menu at $1 did not open"
+  MENU_WINDOW=$(menu_open)
+}
+
+# Prints the window of marivel's open menu; fails if no menu is open.
+menu_open() {
+  local window
+  for window in $(xdotool search --onlyvisible --pid "$MARIVEL_PID" 2>/dev/null); do
+    # A menu is a window that no window manager may handle; Qt does not always name its type.
+    if [[ "$(xwininfo -id "$window")" == *"Override Redirect State: yes"* ]]; then
+      echo "$window"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# Points at the item of the open menu whose middle lies $1 pixels below the menu's top
+# edge (in the File menu: About 11, Quit 33), and clicks it if $2 is "click".
+point_at_menu_item() {
+  xdotool mousemove --window "$MENU_WINDOW" 40 "$1"
+  [ "${2:-}" != click ] || xdotool click 1
+}
 
 # Starts a private PulseAudio server whose only sink, "null", plays into nothing and whose
 # monitor "null.monitor" records what was played; the program and the pulse tools reach it

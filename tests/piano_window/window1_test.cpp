@@ -1,9 +1,11 @@
+#include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "keyboard/keyboard.h"
 #include "platform/canvas.h"
@@ -26,7 +28,8 @@ TEST_P(ResizedTest, SnapsTheWidthAndCentresTheColumns) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
   const int height = window->height();
   window->resize(1456, height);  // every case starts from a width other than its own
-  window->resize(c.requested, height);
+  // As a server without a window manager applies a request: at once, whatever the limits.
+  window->windowHandle()->resize(c.requested, height + 100);
   QCoreApplication::processEvents();
 
   EXPECT_EQ(window->width(), c.width);
@@ -45,6 +48,7 @@ TEST_P(ResizedTest, SnapsTheWidthAndCentresTheColumns) {
 INSTANTIATE_TEST_SUITE_P(Widths, ResizedTest,
                          ::testing::Values(ResizeCase{1040, 1040, 345, 95, 715, 908},
                                            ResizeCase{1100, 1092, 371, 121, 741, 934},
+                                           ResizeCase{1092, 1092, 371, 121, 741, 934},  // on a step
                                            ResizeCase{1500, 1456, 553, 303, 923, 1116},
                                            ResizeCase{1455, 1404, 527, 277, 897, 1090},  // 1 px narrower
                                            ResizeCase{2080, 2080, 865, 615, 1235, 1428},
@@ -68,7 +72,7 @@ TEST_F(Window1Test, IsCreatedHiddenWithItsDesignValues) {
   EXPECT_EQ(window->volume->value(), 127);
   EXPECT_EQ(window->keyRangeChoice, "Mid");
   EXPECT_EQ(window->kMap.size(), 38);  // Open built the map
-  EXPECT_TRUE(window->Timer1->isActive());
+  EXPECT_FALSE(window->Timer1->isActive());  // not until the window is active
   EXPECT_EQ(window->Timer1->interval(), 5);
 }
 
@@ -83,9 +87,22 @@ TEST_F(Window1Test, TypingNeverActsOnAControl) {
     if (!inList) EXPECT_EQ(w->focusPolicy(), Qt::NoFocus) << w->metaObject()->className() << " "
                                                           << w->objectName().toStdString();
   }
-  QTest::keyClick(window, Qt::Key_Space);
+
+  // The space bar goes where the server sends it, to the widget with the focus, also after
+  // a click on the pedal button and wherever Tab moves the focus.
+  const auto typeAtFocus = [this](Qt::Key key) {
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, key);
+  };
+  typeAtFocus(Qt::Key_Space);
   EXPECT_FALSE(window->SustainPedal->isChecked());
   EXPECT_FALSE(window->sustained);
+  QTest::mouseClick(window->SustainPedal, Qt::LeftButton);
+  for (int stop = 0; stop < 5; ++stop) {
+    typeAtFocus(Qt::Key_Space);
+    EXPECT_TRUE(window->SustainPedal->isChecked()) << "space typed at stop " << stop;
+    typeAtFocus(Qt::Key_Tab);
+  }
+  EXPECT_TRUE(window->sustained);
 }
 
 TEST_F(Window1Test, PollRunsOnlyWhileTheWindowIsActive) {
@@ -94,10 +111,20 @@ TEST_F(Window1Test, PollRunsOnlyWhileTheWindowIsActive) {
     return QTest::qWaitFor([&] { return doubles.notes.events == notes; }, 2000);
   };
   doubles.notes.events.clear();
+
+  // The key state is the whole server's: a key held for another program while the piano
+  // has never been active plays nothing, even when an activation event comes late.
+  doubles.keys.press(q);
+  QTest::qWait(50);
+  QEvent late(QEvent::WindowActivate);
+  QCoreApplication::sendEvent(window, &late);
+  QTest::qWait(50);
+  EXPECT_FALSE(window->Timer1->isActive());
+  EXPECT_EQ(doubles.notes.events, std::vector<std::string>{});
+
   window->show();
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-  doubles.keys.press(q);
   EXPECT_TRUE(heard({"note 47 127"}));
 
   // Another window active: the key's release goes unseen and the note sounds on.
