@@ -3,6 +3,12 @@
 #include <QApplication>
 #include <QPointer>
 
+#include "app/mouse_only_menu_style.h"
+
+// Qt's documented switch for access keys: off, QKeySequence::mnemonic() is empty for every
+// text, so neither Alt+letter nor a letter in an open menu finds an item, as on macOS.
+Q_GUI_EXPORT void qt_set_sequence_auto_mnemonic(bool b);
+
 namespace {
 
 QMenu* appendMenu(QMenuBar* bar, const char* name, const QString& text) {
@@ -32,8 +38,15 @@ MenuBar1* MenuBar1::instance() {
 }
 
 MenuBar1::MenuBar1() {
+  // Typing plays the piano: menus open with the mouse only and no letter reaches them. The
+  // texts keep their access keys.
+  qt_set_sequence_auto_mnemonic(false);
   BuildFileMenu();
   BuildEditMenu();
+  auto* style = new MouseOnlyMenuStyle;
+  style->setParent(this);
+  setStyle(style);
+  for (QMenu* menu : findChildren<QMenu*>()) menu->setStyle(style);
 }
 
 void MenuBar1::BuildFileMenu() {

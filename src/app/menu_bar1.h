@@ -2,8 +2,9 @@
 
 #include <QMenuBar>
 
-// The menu bar of the piano window: File (About, Quit) and Edit. Every action carries its
-// item name as objectName, so the window finds "AboutItem" without knowing this class.
+// The menu bar of the piano window: File (About, Quit) and Edit, opened with the mouse only,
+// since every key is a piano key. Every action carries its item name as objectName, so the
+// window finds "AboutItem" without knowing this class.
 class MenuBar1 : public QMenuBar {
   Q_OBJECT
 

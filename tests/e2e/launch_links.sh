@@ -18,11 +18,9 @@ export PATH="$E2E_DIR/bin:$PATH"
 start_x
 start_marivel
 
-# The About item of the File menu opens the help window.
-xdotool windowfocus --sync "$MARIVEL_WINDOW"
-xdotool key alt+f
-sleep 0.3
-xdotool key Return
+# The About item of the File menu opens the help window; menus open with the mouse only.
+open_menu 15
+point_at_menu_item 11 click
 help=$(timeout 10 xdotool search --sync --onlyvisible --name '^About Marivel\.\.\.$' | head -n1) ||
   fail "the help window did not open"
 
