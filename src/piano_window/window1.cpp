@@ -15,6 +15,7 @@
 
 #include "keyboard/keyboard.h"
 #include "platform/canvas.h"
+#include "platform/key_state.h"
 #include "platform/listbox.h"
 #include "platform/note_player.h"
 #include "platform/services.h"
@@ -78,6 +79,9 @@ Window1::Window1() {
   review_link_Open();
   Open();
 }
+
+// The key state outlives the window: it must not call into a window that is gone.
+Window1::~Window1() { Deactivate(); }
 
 void Window1::Layout() {
   QMenuBar* bar = hooks().menuBar ? hooks().menuBar() : nullptr;
@@ -204,12 +208,21 @@ void Window1::Open() {
   // The key state is the whole X server's: a poll running while another program has the
   // keyboard would play (and read) what is typed there. A window that opens without becoming
   // active gets no Deactivate, so the poll waits for the activation here too.
-  if (isActiveWindow()) Timer1->start();
+  if (isActiveWindow()) Activate();
 }
 
-void Window1::Activate() { Timer1->start(); }
+void Window1::Activate() {
+  // A key going down or up runs a tick at once rather than at the next one: a note waits
+  // for the X server's word, not for the timer. The timer's ticks stay, for the pedal
+  // button and for where no such word comes.
+  platform::services().keyState->setKeyEventHandler([this] { Timer1_Action(); });
+  Timer1->start();
+}
 
-void Window1::Deactivate() { Timer1->stop(); }
+void Window1::Deactivate() {
+  Timer1->stop();
+  platform::services().keyState->setKeyEventHandler({});
+}
 
 void Window1::Resized() {
   const int W = width();

@@ -33,6 +33,7 @@ class Window1 : public QMainWindow {
   // The one piano window, created (with its controls and their Open events run) on the first
   // call and not shown.
   static Window1* instance();
+  ~Window1() override;
 
   // What the window asks of the layers above it; set before the first instance().
   static Window1Hooks& hooks();

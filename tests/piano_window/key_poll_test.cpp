@@ -18,7 +18,8 @@ constexpr int kSpace = 49;
 // One tick scenario: steps run in order against the fake keyboard, then the notes sent.
 // Steps: "down <key>" / "up <key>" (a key character, or "space"), "tick [n]", "pedal"
 // (a click on the sustain button), "volume <v>", "range <name>" (the strip's press),
-// "mouse <action> <note>" (the on-screen piano's request, as its keys send it).
+// "mouse <action> <note>" (the on-screen piano's request, as its keys send it), "event"
+// (the display server says a key changed), "activate" / "deactivate" (the window's).
 struct Scenario {
   const char* name;
   std::vector<std::string> steps;
@@ -46,6 +47,9 @@ class KeyPollTest : public Window1Test, public ::testing::WithParamInterface<Sce
     if (verb == "down") doubles.keys.press(code(arg));
     else if (verb == "up") doubles.keys.release(code(arg));
     else if (verb == "tick") for (int n = arg.empty() ? 1 : std::stoi(arg); n > 0; --n) window->Timer1_Action();
+    else if (verb == "event") doubles.keys.reportKeyEvent();
+    else if (verb == "activate") window->Activate();
+    else if (verb == "deactivate") window->Deactivate();
     else if (verb == "pedal") window->SustainPedal->click();
     else if (verb == "volume") window->volume->setValue(std::stoi(arg));
     else if (verb == "range") {
@@ -107,6 +111,15 @@ const Scenario kScenarios[] = {
      {"note 60 127", "note 60 0"}},
     {"StopOfASilentNoteStillEndsIt", {"mouse stop 60"}, {"note 60 0"}},
     {"OtherActionsDoNothing", {"mouse Play 60", "mouse strike 60"}, {}},
+    // A key event runs a tick at once, and only while the window is active.
+    {"KeyEventWhileInactivePlaysNothing", {"down q", "event", "up q", "event"}, {}},
+    {"KeyEventAfterDeactivationPlaysNothing", {"activate", "deactivate", "down q", "event"}, {}},
+    {"PressAndReleaseWithinOnePeriodStartAndEndOnce",
+     {"activate", "down q", "event", "up q", "event"},
+     {"note 47 127", "note 47 0"}},
+    {"ChordInOneEventStartsLowestFirst",
+     {"activate", "down /", "down e", "down q", "event"},
+     {"note 47 127", "note 50 127", "note 83 127"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Ticks, KeyPollTest, ::testing::ValuesIn(kScenarios),
