@@ -22,18 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "bench_clock.h"
+
 namespace {
-
-double nowMs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-void sleepMs(double ms) {
-  timespec t{static_cast<time_t>(ms / 1e3), static_cast<long>(std::fmod(ms, 1e3) * 1e6)};
-  nanosleep(&t, nullptr);
-}
 
 // Follows the trace file as the program appends to it.
 class Trace {

@@ -28,20 +28,11 @@
 #include <string>
 #include <vector>
 
+#include "bench_clock.h"
+
 namespace {
 
 constexpr int kRate = 44100;
-
-double nowMs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-void sleepMs(double ms) {
-  timespec t{static_cast<time_t>(ms / 1e3), static_cast<long>(std::fmod(ms, 1e3) * 1e6)};
-  nanosleep(&t, nullptr);
-}
 
 // The monitor's samples as they arrive: when the sound last started after silence, and
 // since when it has been silent.
