@@ -37,7 +37,6 @@ class PulseAudioOutput : public AudioOutput {
   explicit PulseAudioOutput(Render render);
 
   bool connect(const std::string& name, int sampleRate, int latencyMicroseconds);
-  void waitUntilReady();  // with the lock held
   void write(size_t bytes);
 
   static void onContextState(pa_context* context, void* self);
