@@ -159,44 +159,11 @@ point_at_menu_item() {
   [ "${2:-}" != click ] || xdotool click 1
 }
 
-# Starts a private PulseAudio server whose only sink, "null", plays into nothing and whose
-# monitor "null.monitor" records what was played; the program and the pulse tools reach it
-# through PULSE_SERVER and nothing else. As root it needs --system=no and no pid file.
-# Stopped on exit.
-PULSE_PID=""
+# A private sound server for this test (see lib_pulse.sh), stopped on exit.
+source "$(dirname "${BASH_SOURCE[0]}")/lib_pulse.sh"
 start_pulse() {
-  local dir="$E2E_DIR/pulse"
-  mkdir -p "$dir/home" "$dir/runtime"
-  chmod 700 "$dir/runtime"
-  : >"$dir/client.conf"
-  HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" pulseaudio -n --daemonize=no --system=no \
-    --use-pid-file=no --exit-idle-time=-1 --disallow-exit --disallow-module-loading \
-    -L "module-null-sink sink_name=null" \
-    -L "module-native-protocol-unix socket=$dir/native auth-anonymous=1" \
-    >"$dir/server.log" 2>&1 &
-  PULSE_PID=$!
   trap 'stop_pulse; e2e_cleanup' EXIT
-  export PULSE_SERVER="unix:$dir/native" PULSE_CLIENTCONFIG="$dir/client.conf"
-  export XDG_RUNTIME_DIR="$dir/runtime"
-  wait_for 10 pactl info >/dev/null 2>&1 || fail "PulseAudio did not start: $(cat "$dir/server.log")"
-}
-
-stop_pulse() {
-  [ -n "$PAREC_PID" ] && kill "$PAREC_PID" 2>/dev/null && wait "$PAREC_PID" 2>/dev/null || true
-  [ -n "$PULSE_PID" ] && kill "$PULSE_PID" 2>/dev/null && wait "$PULSE_PID" 2>/dev/null || true
-}
-
-# Records the sink's monitor into $1 as raw 16-bit mono at 44100 Hz until stop_recording.
-PAREC_PID=""
-record_sink() {
-  parec -d null.monitor --raw --format=s16le --rate=44100 --channels=1 --latency-msec=20 >"$1" &
-  PAREC_PID=$!
-}
-
-stop_recording() {
-  sleep 0.2  # the last fragment on its way
-  kill "$PAREC_PID" && wait "$PAREC_PID" 2>/dev/null || true
-  PAREC_PID=""
+  start_private_pulse "$E2E_DIR/pulse"
 }
 
 # True while the program's stream to the sound server is corked: it asks for nothing.
