@@ -9,7 +9,7 @@ packages=(
   libfluidsynth-dev libasound2-dev fluid-soundfont-gm timgm6mb-soundfont
   libpugixml-dev libxml2-dev libx11-dev libxi-dev libxtst-dev libpulse-dev fonts-dejavu-core
   pulseaudio pulseaudio-utils
-  xvfb xauth xdotool x11-utils imagemagick xtrace
+  xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick xtrace openbox
   clang libclang-rt-14-dev
 )
 missing=()

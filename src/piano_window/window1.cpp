@@ -81,7 +81,10 @@ Window1::Window1() {
 }
 
 // The key state outlives the window: it must not call into a window that is gone.
-Window1::~Window1() { Deactivate(); }
+Window1::~Window1() {
+  platform::services().keyState->followKeyboardOf(0, {});
+  Deactivate();
+}
 
 void Window1::Layout() {
   QMenuBar* bar = hooks().menuBar ? hooks().menuBar() : nullptr;
@@ -205,10 +208,18 @@ void Window1::Open() {
   listbox1->setListIndex(0);
   MapKeys();
   Timer1->setSingleShot(false);
-  // The key state is the whole X server's: a poll running while another program has the
-  // keyboard would play (and read) what is typed there. A window that opens without becoming
-  // active gets no Deactivate, so the poll waits for the activation here too.
-  if (isActiveWindow()) Activate();
+  // A window that opens without becoming active gets no Deactivate, so the poll waits for
+  // the activation here too.
+  followKeyboard();
+}
+
+// The key state is the whole X server's: a poll running while another program has the
+// keyboard would play (and read) what is typed there. The display server takes the keyboard
+// away some 100 ms before Qt says the window is inactive, and may give it back without Qt
+// ever saying so: the poll follows both.
+void Window1::followKeyboard() {
+  if (isActiveWindow() && platform::services().keyState->HasKeyboard()) Activate();
+  else Deactivate();
 }
 
 void Window1::Activate() {
@@ -222,6 +233,9 @@ void Window1::Activate() {
 void Window1::Deactivate() {
   Timer1->stop();
   platform::services().keyState->setKeyEventHandler({});
+  // A key let go in another window sends no word here: without this its note would sound
+  // until the window is active again.
+  letGoOfKeys();
 }
 
 void Window1::Resized() {
@@ -260,8 +274,7 @@ bool Window1::event(QEvent* event) {
   // The poll follows whether the window is active when the event arrives, not the event's
   // name, so that a late or repeated event cannot leave it running behind another window.
   if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
-    if (isActiveWindow()) Activate();
-    else Deactivate();
+    followKeyboard();
   }
   return QMainWindow::event(event);
 }
@@ -273,6 +286,7 @@ void Window1::showEvent(QShowEvent* event) {
   // scaling Qt replaces an increment with a 0 side by 1 x 1, and window managers take 0
   // as invalid.
   setSizeIncrement(52, 1);
+  platform::services().keyState->followKeyboardOf(winId(), [this] { followKeyboard(); });
 }
 
 void Window1::resizeEvent(QResizeEvent* event) {

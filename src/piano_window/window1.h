@@ -110,6 +110,10 @@ class Window1 : public QMainWindow {
   void CreateControls();
   void AddMenuHandlers();
   void applyAnchors();
+  void followKeyboard();
+  template <typename KeyDown>
+  void scanKeys(KeyDown keyDown);
+  void letGoOfKeys();
 
   QWidget* content_ = nullptr;
 };

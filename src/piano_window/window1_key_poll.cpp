@@ -11,10 +11,23 @@ void Window1::Timer1_Action() {
   platform::KeyState& keys = *platform::services().keyState;
   // One look at the whole keyboard per tick, however many keys the tick asks about.
   keys.Snapshot();
+  scanKeys([&keys](int code) { return keys.AsyncKeyDown(code); });
+}
 
+// Losing the keyboard counts as every key coming up, the space bar too: the notes end as
+// released keys' notes do, and under the pedal button they join the sustained notes. The
+// hands come up before the foot, so that a note the pedal holds is ended once, by the
+// pedal, and not a second time by its key.
+void Window1::letGoOfKeys() {
+  scanKeys([this](int code) { return code == spacebarcode && sustained; });
+  scanKeys([](int) { return false; });
+}
+
+template <typename KeyDown>
+void Window1::scanKeys(KeyDown keyDown) {
   // The pedal is down while the space bar is held or the button stands pressed in.
-  if (keys.AsyncKeyDown(spacebarcode)) sustained = true;
-  if (!keys.AsyncKeyDown(spacebarcode) && !SustainPedal->isChecked()) sustained = false;
+  if (keyDown(spacebarcode)) sustained = true;
+  if (!keyDown(spacebarcode) && !SustainPedal->isChecked()) sustained = false;
 
   if (!sustained) {
     for (int note : std::as_const(sustainedNotes)) NotePlayer1->PlayNote(note, 0);
@@ -25,7 +38,7 @@ void Window1::Timer1_Action() {
     tempkey = keyChar;
     const auto mapped = kMap.constFind(keyChar);
     if (mapped == kMap.constEnd()) continue;
-    const bool down = keys.AsyncKeyDown(static_cast<int>(kcDict.value(keyChar)));
+    const bool down = keyDown(static_cast<int>(kcDict.value(keyChar)));
     bool& pressed = kpDict[keyChar];
     if (down && !pressed) {
       pressed = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 namespace platform {
@@ -24,6 +25,16 @@ class KeyState {
   // stops the calls. Where the platform does not say when keys change, it is never
   // called and the poll's own ticks are all there is.
   virtual void setKeyEventHandler(std::function<void()> handler) {}
+
+  // Follows whether `window` (a top-level window of the program's, by its native id) has
+  // the keyboard, as the display server itself decides: another window given the focus,
+  // or another program grabbing the keyboard (a screen locker), takes it away at once,
+  // while the program's own menus do not. Runs `handler` on the event thread each time
+  // HasKeyboard changes, never from inside Snapshot; while it is false, no key event of
+  // another program is read and every key counts as up. A null window with an empty
+  // handler stops following. Where the platform cannot tell, HasKeyboard stays true.
+  virtual void followKeyboardOf(std::uintptr_t window, std::function<void()> handler) {}
+  virtual bool HasKeyboard() const { return true; }
 };
 
 }  // namespace platform

@@ -1,7 +1,10 @@
 #include "x11_key_state.h"
 
+#include <QApplication>
 #include <QMetaObject>
 #include <QSocketNotifier>
+
+#include <utility>
 
 #include "platform/ansi_key_codes.h"
 
@@ -35,14 +38,8 @@ void X11KeyState::listenToKeyEvents() {
   if (XIQueryVersion(display_, &major, &minor) != Success || major < 2 || (major == 2 && minor < 2)) {
     return;
   }
-  unsigned char bits[XIMaskLen(XI_RawKeyRelease)] = {};
-  XISetMask(bits, XI_RawKeyPress);
-  XISetMask(bits, XI_RawKeyRelease);
-  XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
-  XISelectEvents(display_, DefaultRootWindow(display_), &mask, 1);
-  XFlush(display_);
   events_ = std::make_unique<QSocketNotifier>(ConnectionNumber(display_), QSocketNotifier::Read);
-  QObject::connect(events_.get(), &QSocketNotifier::activated, [this] { readKeyEvents(); });
+  QObject::connect(events_.get(), &QSocketNotifier::activated, [this] { readEvents(); });
 }
 
 X11KeyState::~X11KeyState() {
@@ -50,44 +47,104 @@ X11KeyState::~X11KeyState() {
   if (ownsDisplay_) XCloseDisplay(display_);
 }
 
-// Reads every event that has come, from the socket and from Xlib's queue alike; true if
-// one of them was a key going down or coming up.
-bool X11KeyState::takeKeyEvents() {
-  bool keyChanged = false;
+// The raw key events are every program's keys: they are asked for only while someone
+// listens and the keyboard is ours, so that what is typed elsewhere never reaches us.
+void X11KeyState::selectRawKeyEvents() {
+  const bool wanted = handler_ && HasKeyboard();
+  if (!events_ || wanted == rawKeysSelected_) return;
+  unsigned char bits[XIMaskLen(XI_RawKeyRelease)] = {};
+  if (wanted) {
+    XISetMask(bits, XI_RawKeyPress);
+    XISetMask(bits, XI_RawKeyRelease);
+  }
+  XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+  XISelectEvents(display_, DefaultRootWindow(display_), &mask, 1);
+  XFlush(display_);
+  rawKeysSelected_ = wanted;
+  // Keys may have changed unseen while no events came.
+  keysCurrent_ = false;
+}
+
+// Reads every event that has come, from the socket and from Xlib's queue alike, in the
+// order the server sent them: a key that changes after the keyboard has gone must not
+// count.
+void X11KeyState::takeEvents() {
   while (XPending(display_) > 0) {
     XEvent event;
     XNextEvent(display_, &event);
     if (event.xcookie.type == GenericEvent && event.xcookie.extension == xinputOpcode_) {
-      keyChanged = true;
+      keyChanged_ = true;
+    } else if ((event.type == FocusIn || event.type == FocusOut) && event.xfocus.window == window_) {
+      takeFocusEvent(event.type, event.xfocus.mode, event.xfocus.detail);
     }
   }
-  return keyChanged;
 }
 
-void X11KeyState::readKeyEvents() {
+void X11KeyState::takeFocusEvent(int type, int mode, int detail) {
+  const bool had = HasKeyboard();
+  // Where the focus follows the pointer the window is not active either; a move inside
+  // the window leaves the keyboard where it is.
+  if (detail == NotifyPointer || (type == FocusOut && detail == NotifyInferior)) return;
+  // A keyboard grab is the program's own while one of its menus is open: Qt grabs the
+  // keyboard for it, and the menu is still the piano's.
+  const bool ownGrab = QApplication::activePopupWidget() != nullptr;
+  if (type == FocusIn) {
+    // Ungrab: a grab that had taken the keyboard from the focus has ended.
+    if (mode == NotifyNormal || mode == NotifyUngrab || mode == NotifyWhileGrabbed) {
+      focused_ = true;
+      grabbedByOther_ = mode == NotifyWhileGrabbed && !ownGrab;
+    }
+  } else if (mode == NotifyGrab) {
+    grabbedByOther_ = !ownGrab;
+  } else if (mode == NotifyNormal || mode == NotifyWhileGrabbed) {
+    focused_ = false;
+  }
+  if (HasKeyboard() != had) {
+    keyboardMoved_ = true;
+    selectRawKeyEvents();
+  }
+}
+
+void X11KeyState::readEvents() {
   readPosted_ = false;
-  if (!takeKeyEvents()) return;
-  keysCurrent_ = false;
-  // A copy: the handler may replace itself.
-  if (auto handler = handler_) handler();
+  takeEvents();
+  // Copies: a handler may replace either handler.
+  if (std::exchange(keyboardMoved_, false)) {
+    if (auto handler = keyboardHandler_) handler();
+  }
+  if (std::exchange(keyChanged_, false) && HasKeyboard()) {
+    keysCurrent_ = false;
+    if (auto handler = handler_) handler();
+  }
+}
+
+// Events read in along with a reply wait in Xlib's queue, where the socket notifier cannot
+// see them; they must not be acted on from inside a snapshot either.
+void X11KeyState::postReadEvents() {
+  if (readPosted_) return;
+  readPosted_ = true;
+  QMetaObject::invokeMethod(events_.get(), [this] { readEvents(); }, Qt::QueuedConnection);
 }
 
 void X11KeyState::Snapshot() {
   if (events_) {
-    // A key event already sent counts even if not yet read: what changed before this
-    // moment must show in this snapshot.
-    if (takeKeyEvents()) keysCurrent_ = false;
+    // An event already sent counts even if not yet read: what changed before this moment
+    // must show in this snapshot.
+    takeEvents();
+    if (keyboardMoved_) postReadEvents();
+    if (!HasKeyboard()) {
+      keys_.fill(0);
+      keysCurrent_ = false;
+      return;
+    }
+    if (std::exchange(keyChanged_, false)) keysCurrent_ = false;
     if (keysCurrent_) return;
   }
   XQueryKeymap(display_, keys_.data());
   if (!events_) return;
-  keysCurrent_ = true;
-  // Events read in along with the reply wait in Xlib's queue, where the socket notifier
-  // cannot see them; their handler call must not come from inside this snapshot.
-  if (!readPosted_ && XEventsQueued(display_, QueuedAfterReading) > 0) {
-    readPosted_ = true;
-    QMetaObject::invokeMethod(events_.get(), [this] { readKeyEvents(); }, Qt::QueuedConnection);
-  }
+  // Without raw key events no change would be heard of: then every snapshot asks.
+  keysCurrent_ = rawKeysSelected_;
+  if (XEventsQueued(display_, QueuedAfterReading) > 0) postReadEvents();
 }
 
 bool X11KeyState::AsyncKeyDown(int keyCode) const {
@@ -99,6 +156,30 @@ bool X11KeyState::AsyncKeyDown(int keyCode) const {
 void X11KeyState::setKeyEventHandler(std::function<void()> handler) {
   handler_ = std::move(handler);
   keysCurrent_ = false;  // a new listener's first snapshot asks the server
+  selectRawKeyEvents();
+}
+
+void X11KeyState::followKeyboardOf(std::uintptr_t window, std::function<void()> handler) {
+  // On the caller's connection its toolkit reads the events: there is nothing to follow.
+  if (!events_) return;
+  keyboardHandler_ = std::move(handler);
+  if (window == window_) return;
+  // An earlier window's focus events are told apart by their window; it is not deselected,
+  // as it may be gone by now, and asking about a window that is gone is an error.
+  window_ = window;
+  if (window_) {
+    // Selected before asking, so that no change after the answer goes unseen.
+    XSelectInput(display_, window_, FocusChangeMask);
+    Window focus;
+    int revertTo;
+    XGetInputFocus(display_, &focus, &revertTo);
+    focused_ = focus == window_;
+  } else {
+    focused_ = true;
+  }
+  grabbedByOther_ = false;
+  keyboardMoved_ = false;
+  selectRawKeyEvents();
 }
 
 }  // namespace platform

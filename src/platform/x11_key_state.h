@@ -24,7 +24,8 @@ class X11KeyState : public KeyState {
   // wake that thread too and nearly double our idle cost. Shares `display` if the server
   // takes no second connection. On its own connection it also listens to the server's raw
   // key events (XInput 2.2 or later, which no other program's grab hides) to call the key
-  // event handler, and to answer a Snapshot from the last one while no key has changed.
+  // event handler, and to answer a Snapshot from the last one while no key has changed,
+  // and it follows the focus of the window it is given.
   static std::unique_ptr<X11KeyState> connectedLike(_XDisplay* display);
 
   ~X11KeyState() override;
@@ -34,11 +35,16 @@ class X11KeyState : public KeyState {
   void Snapshot() override;  // one XQueryKeymap round trip, or none while no key changed
   bool AsyncKeyDown(int keyCode) const override;
   void setKeyEventHandler(std::function<void()> handler) override;
+  void followKeyboardOf(std::uintptr_t window, std::function<void()> handler) override;
+  bool HasKeyboard() const override { return focused_ && !grabbedByOther_; }
 
  private:
   void listenToKeyEvents();
-  bool takeKeyEvents();
-  void readKeyEvents();
+  void takeEvents();
+  void takeFocusEvent(int type, int mode, int detail);
+  void readEvents();
+  void postReadEvents();
+  void selectRawKeyEvents();
 
   _XDisplay* display_;
   bool ownsDisplay_ = false;
@@ -48,6 +54,14 @@ class X11KeyState : public KeyState {
   std::function<void()> handler_;
   bool keysCurrent_ = false;  // no key event read since keys_ was asked for
   bool readPosted_ = false;
+  bool rawKeysSelected_ = false;
+  bool keyChanged_ = false;  // a key event read and not yet acted on
+
+  unsigned long window_ = 0;  // the followed window; 0: none
+  std::function<void()> keyboardHandler_;
+  bool focused_ = true;  // the focus is in window_, or no window is followed
+  bool grabbedByOther_ = false;  // a grab not of the program's own holds the keyboard
+  bool keyboardMoved_ = false;  // HasKeyboard changed and keyboardHandler_ not yet told
 };
 
 }  // namespace platform

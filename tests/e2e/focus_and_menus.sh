@@ -51,9 +51,12 @@ for sequence in "alt" "alt space q" "alt+f q" "alt space Return" "alt+e space"; 
 done
 
 # A menu opened with the mouse: with "About Marivel..." under the pointer, neither the
-# space bar nor "q" (the Quit item's access key) chooses anything; Escape closes the menu.
+# space bar nor "q" (the Quit item's access key) chooses anything, and "q" plays; Escape
+# closes the menu.
 open_menu 15
 point_at_menu_item 11
+# The open menu grabs the keyboard, but it is the piano's own: the piano still plays.
+q_plays
 xdotool key --delay 80 space q
 sleep 0.3
 kill -0 "$MARIVEL_PID" 2>/dev/null || fail "marivel ended on a key in the open menu"

@@ -19,7 +19,8 @@ constexpr int kSpace = 49;
 // Steps: "down <key>" / "up <key>" (a key character, or "space"), "tick [n]", "pedal"
 // (a click on the sustain button), "volume <v>", "range <name>" (the strip's press),
 // "mouse <action> <note>" (the on-screen piano's request, as its keys send it), "event"
-// (the display server says a key changed), "activate" / "deactivate" (the window's).
+// (the display server says a key changed), "activate" / "deactivate" (the window's poll
+// starting, or stopping as it does when the window loses the keyboard).
 struct Scenario {
   const char* name;
   std::vector<std::string> steps;
@@ -120,6 +121,20 @@ const Scenario kScenarios[] = {
     {"ChordInOneEventStartsLowestFirst",
      {"activate", "down /", "down e", "down q", "event"},
      {"note 47 127", "note 50 127", "note 83 127"}},
+    // The window losing the keyboard lets go of every key at once; their real release,
+    // unseen, and the way back send nothing more.
+    {"DeactivationEndsHeldNotesAtOnce",
+     {"activate", "down q", "down e", "event", "deactivate"},
+     {"note 47 127", "note 50 127", "note 47 0", "note 50 0"}},
+    {"DeactivationEndsHeldNotesOnce",
+     {"activate", "down q", "down e", "event", "deactivate", "up q", "up e", "activate", "event"},
+     {"note 47 127", "note 50 127", "note 47 0", "note 50 0"}},
+    {"DeactivationUnderThePedalButtonLeavesTheNotesToIt",
+     {"pedal", "activate", "down q", "event", "deactivate", "up q", "activate", "event", "pedal", "tick"},
+     {"note 47 127", "note 47 0"}},
+    {"DeactivationLetsGoOfTheSpaceBarTooEndingEachNoteOnce",
+     {"activate", "down space", "event", "down q", "event", "down w", "event", "up w", "event", "deactivate"},
+     {"note 47 127", "note 48 127", "note 47 0", "note 48 0"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Ticks, KeyPollTest, ::testing::ValuesIn(kScenarios),

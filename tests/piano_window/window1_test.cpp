@@ -105,7 +105,7 @@ TEST_F(Window1Test, TypingNeverActsOnAControl) {
   EXPECT_TRUE(window->sustained);
 }
 
-TEST_F(Window1Test, PollRunsOnlyWhileTheWindowIsActive) {
+TEST_F(Window1Test, PollRunsOnlyWhileTheWindowIsActiveAndHasTheKeyboard) {
   const int q = static_cast<int>(window->kcDict.value("q"));
   const auto heard = [this](std::vector<std::string> notes) {
     return QTest::qWaitFor([&] { return doubles.notes.events == notes; }, 2000);
@@ -127,20 +127,29 @@ TEST_F(Window1Test, PollRunsOnlyWhileTheWindowIsActive) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
   EXPECT_TRUE(heard({"note 47 127"}));
 
-  // Another window active: the key's release goes unseen and the note sounds on.
+  // The display server gives the keyboard to another window before Qt says anything: the
+  // poll stops then and the held key counts as let go. When the keyboard comes back with
+  // no word from Qt, the key still held is pressed afresh.
+  doubles.keys.setHasKeyboard(false);
+  EXPECT_FALSE(window->Timer1->isActive());
+  EXPECT_EQ(doubles.notes.events, (std::vector<std::string>{"note 47 127", "note 47 0"}));
+  doubles.keys.setHasKeyboard(true);
+  EXPECT_TRUE(heard({"note 47 127", "note 47 0", "note 47 127"}));
+
+  // Another window active, as Qt says: the same, and the key's real release, unseen, sends
+  // nothing more, nor does the way back.
   QWidget other;
   other.show();
   other.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
   EXPECT_FALSE(window->Timer1->isActive());
+  EXPECT_EQ(doubles.notes.events, (std::vector<std::string>{"note 47 127", "note 47 0", "note 47 127", "note 47 0"}));
   doubles.keys.release(q);
-  QTest::qWait(50);
-  EXPECT_EQ(doubles.notes.events, std::vector<std::string>{"note 47 127"});
-
-  // Back again, the first tick finds the key up.
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-  EXPECT_TRUE(heard({"note 47 127", "note 47 0"}));
+  EXPECT_TRUE(window->Timer1->isActive());
+  QTest::qWait(50);
+  EXPECT_EQ(doubles.notes.events, (std::vector<std::string>{"note 47 127", "note 47 0", "note 47 127", "note 47 0"}));
 }
 
 TEST(Window1HooksTest, HelpAboutAndReviewLinkReachTheLayersAbove) {

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <X11/Xlib.h>
@@ -139,6 +140,118 @@ TEST_F(X11KeyStateTest, OnTheCallersConnectionNoKeyEventsAreReadAndSnapshotsStil
   keys.Snapshot();
   EXPECT_TRUE(keys.AsyncKeyDown(12));
   xdotool({"keyup", "q"});
+}
+
+// Where the server moves the keyboard, step by step, and whether the followed window has it
+// after each step: "mine" / "child" / "other" (the followed window, a window inside it, or
+// another window given the focus), "grab" / "ungrab" (another client, as a screen locker,
+// takes the keyboard and gives it back).
+struct FocusScenario {
+  const char* name;
+  std::vector<std::pair<std::string, bool>> steps;
+};
+
+void PrintTo(const FocusScenario& scenario, std::ostream* os) { *os << scenario.name; }
+
+class X11KeyboardFocusTest : public X11KeyStateTest, public testing::WithParamInterface<FocusScenario> {
+ protected:
+  void SetUp() override {
+    X11KeyStateTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    mine_ = newWindow(display_, DefaultRootWindow(display_));
+    child_ = newWindow(display_, mine_);
+    other_ = newWindow(display_, DefaultRootWindow(display_));
+    locker_ = XOpenDisplay(name_.c_str());
+    ASSERT_NE(locker_, nullptr);
+  }
+  void TearDown() override {
+    if (locker_) XCloseDisplay(locker_);
+    X11KeyStateTest::TearDown();
+  }
+
+  static Window newWindow(Display* display, Window parent) {
+    const Window window = XCreateSimpleWindow(display, parent, 0, 0, 100, 100, 0, 0, 0);
+    XMapWindow(display, window);
+    XSync(display, False);
+    return window;
+  }
+
+  void run(const std::string& step) {
+    if (step == "mine" || step == "child" || step == "other") {
+      const Window to = step == "mine" ? mine_ : step == "child" ? child_ : other_;
+      XSetInputFocus(display_, to, RevertToParent, CurrentTime);
+    } else if (step == "grab") {
+      ASSERT_EQ(XGrabKeyboard(locker_, DefaultRootWindow(locker_), False, GrabModeAsync, GrabModeAsync,
+                              CurrentTime),
+                GrabSuccess);
+    } else if (step == "ungrab") {
+      XUngrabKeyboard(locker_, CurrentTime);
+    }
+    XSync(locker_, False);
+    XSync(display_, False);
+  }
+
+  Window mine_ = 0, child_ = 0, other_ = 0;
+  Display* locker_ = nullptr;
+};
+
+TEST_P(X11KeyboardFocusTest, HasTheKeyboardExactlyWhileTheServerGivesItsKeysToTheWindow) {
+  const auto keys = platform::X11KeyState::connectedLike(display_);
+  int told = 0;
+  keys->followKeyboardOf(mine_, [&] { ++told; });
+  bool has = keys->HasKeyboard();
+  EXPECT_FALSE(has) << "the focus is nowhere yet";
+  int changes = 0;
+  for (const auto& [step, expected] : GetParam().steps) {
+    run(step);
+    if (expected != has) ++changes;
+    has = expected;
+    // Given time to read what the step caused, also where it should cause nothing.
+    QTest::qWait(100);
+    EXPECT_EQ(keys->HasKeyboard(), expected) << "after " << step;
+    EXPECT_EQ(told, changes) << "the handler runs once per change, after " << step;
+  }
+}
+
+const FocusScenario kFocusScenarios[] = {
+    {"FocusMoves", {{"mine", true}, {"other", false}, {"mine", true}}},
+    {"FocusMovesInsideTheWindow", {{"mine", true}, {"child", true}, {"mine", true}, {"child", true}, {"other", false}}},
+    {"LockerGrabs", {{"mine", true}, {"grab", false}, {"ungrab", true}}},
+    {"FocusMovesAwayDuringTheGrab", {{"mine", true}, {"grab", false}, {"other", false}, {"ungrab", false}, {"mine", true}}},
+    {"FocusComesDuringTheGrab", {{"other", false}, {"grab", false}, {"mine", false}, {"ungrab", true}}},
+    {"GrabWhileTheFocusIsElsewhere", {{"other", false}, {"grab", false}, {"ungrab", false}, {"mine", true}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Steps, X11KeyboardFocusTest, testing::ValuesIn(kFocusScenarios),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(X11KeyboardFocusTest, WhileTheKeyboardIsElsewhereEveryKeyIsUpAndNoneIsHeard) {
+  const auto keys = platform::X11KeyState::connectedLike(display_);
+  keys->followKeyboardOf(mine_, [] {});
+  SnapshotsOnKeyEvents poll(*keys);
+  run("mine");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return keys->HasKeyboard(); }, 5000));
+  xdotool({"keydown", "q"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return poll.qDown.size() == 1; }, 5000));
+
+  // The keyboard goes with q held: from then on q is up, whoever asks first.
+  run("other");
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    keys->Snapshot();
+    return !keys->AsyncKeyDown(12);
+  }, 5000));
+  xdotool({"keyup", "q", "keydown", "q"});
+  QTest::qWait(100);
+  EXPECT_EQ(poll.qDown.size(), 1u) << "a key typed in another window was heard";
+
+  // Back in the window, the key still held is seen again.
+  run("mine");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return keys->HasKeyboard(); }, 5000));
+  keys->Snapshot();
+  EXPECT_TRUE(keys->AsyncKeyDown(12));
+  xdotool({"keyup", "q"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return poll.qDown.size() == 2; }, 5000));
+  EXPECT_FALSE(poll.qDown.back());
 }
 
 }  // namespace

@@ -14,7 +14,8 @@
 // A keyboard whose keys a test presses by code. Counts snapshots and remembers which
 // codes were asked about, so a test can tell that unmapped keys are never queried.
 // press and release tell the owner nothing; reportKeyEvent does, as the display server's
-// key events would.
+// key events would. The keys are not hidden while the keyboard is elsewhere: the owner
+// must not ask then.
 class FakeKeyState : public platform::KeyState {
  public:
   void press(int code) { down_.insert(code); }
@@ -30,14 +31,25 @@ class FakeKeyState : public platform::KeyState {
   void setKeyEventHandler(std::function<void()> handler) override {
     keyEventHandler = std::move(handler);
   }
+  // The display server moves the keyboard away from the followed window, or back to it.
+  void setHasKeyboard(bool has) {
+    hasKeyboard_ = has;
+    if (keyboardHandler) keyboardHandler();
+  }
+  void followKeyboardOf(std::uintptr_t, std::function<void()> handler) override {
+    keyboardHandler = std::move(handler);
+  }
+  bool HasKeyboard() const override { return hasKeyboard_; }
 
   std::function<void()> keyEventHandler;
+  std::function<void()> keyboardHandler;
 
   int snapshots = 0;
   mutable std::vector<int> queried;
 
  private:
   std::set<int> down_;
+  bool hasKeyboard_ = true;
 };
 
 // Records every note and program change in the note trace's words:
