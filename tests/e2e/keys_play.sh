@@ -30,3 +30,48 @@ sleep 0.2
 [ -z "$(notes_since_mark | grep -v '^note 48 127$')" ] || fail "a note ended under the pedal: $(notes_since_mark)"
 let_go space
 expect_notes "note 48 127" "note 48 0"
+
+# Every key position: each of the 45 keys of the key table, pressed by the X keycode that
+# the server's own (US) keymap gives its character, plays just the note the table gives it
+# in each range, or nothing; the space bar's keycode holds the notes. The table is the tests'
+# own (tests/support/key_table.h), not the program's.
+declare -A keysym=(['-']=minus ['=']=equal ['[']=bracketleft [']']=bracketright [',']=comma
+  ['.']=period [';']=semicolon ['/']=slash ["'"]=apostrophe)
+keymap=$(xmodmap -pke)
+keycode_of() {
+  awk -v sym="${keysym[$1]:-$1}" '$4 == sym && !found { print $2; found = 1 }' <<<"$keymap"
+}
+mapfile -t table < <(grep -oE '\{"[^ ]+", [0-9]+, [0-9]+, [0-9]+, [0-9]+\}' "$(dirname "$0")/../support/key_table.h" |
+  sed -E 's/^\{"(.+)", [0-9]+, ([0-9]+), ([0-9]+), ([0-9]+)\}$/\1 \2 \3 \4/')
+((${#table[@]} == 45)) || fail "the key table has ${#table[@]} rows"
+space=$(keycode_of space)
+read -r width height < <(window_size "$MARIVEL_WINDOW")
+strip_middle=$((height - 400 + 139 + 25))
+column=1
+for range in "100 Low" "520 Mid" "900 High"; do
+  read -r x name <<<"$range"
+  column=$((column + 1))
+  xdotool mousemove --window "$MARIVEL_WINDOW" "$x" "$strip_middle" click 1
+  sleep 0.3
+  mark_trace
+  presses=()
+  expected=()
+  for row in "${table[@]}"; do
+    read -r -a cells <<<"$row"
+    code=$(keycode_of "${cells[0]}")
+    [ -n "$code" ] || fail "no keycode for '${cells[0]}'"
+    presses+=(keydown "$code" sleep 0.03 keyup "$code" sleep 0.03)
+    note=${cells[column - 1]}
+    ((note == 0)) || expected+=("note $note 127" "note $note 0")
+  done
+  xdotool "${presses[@]}"
+  expect_notes "${expected[@]}"
+
+  # Under the space bar, the first key's note ends only when the bar comes up.
+  read -r -a first <<<"${table[1]}"
+  mark_trace
+  xdotool keydown "$space" sleep 0.1 keydown "$(keycode_of q)" sleep 0.1 keyup "$(keycode_of q)" sleep 0.3
+  expect_notes "note ${first[column - 1]} 127"
+  xdotool keyup "$space"
+  expect_notes "note ${first[column - 1]} 127" "note ${first[column - 1]} 0"
+done
