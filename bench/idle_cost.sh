@@ -8,6 +8,7 @@
 #     round trip) and the QueryKeymap requests, and the ticks from the timer's period.
 #     Where the server sends raw key events (XInput 2.2), a tick asks for the key map only
 #     after a key event, so with no key down none should be counted.
+#  Between the two: CPU and wake-ups of our process while keys are typed in another window.
 #
 #   bench/idle_cost.sh [build-dir (default build)] [seconds (default 60)]
 set -euo pipefail
@@ -33,6 +34,25 @@ awk -v a="$ours0" -v b="$ours1" -v c="$server0" -v d="$server1" -v t0="$t0" -v t
   printf "CPU seconds per minute: marivel %.2f (%.1f %% of a core), Xvfb %.2f (%.1f %%)\n",
          (b - a) / hz / m, (b - a) / hz / (t1 - t0) * 100, (d - c) / hz / m, (d - c) / hz / (t1 - t0) * 100
 }'
+
+# 3. Typing in another program: with the keyboard elsewhere the program should hear nothing,
+#    so neither its CPU nor its wake-ups may grow with what is typed there.
+xmessage -name other "another program" >/dev/null 2>&1 &
+OTHER_PID=$!
+other=$(xdotool search --sync --onlyvisible --classname '^other$' | head -1)
+xdotool windowfocus --sync "$other"
+sleep 1
+# Each wake-up of any of its threads: the event reader's and the poll's among them.
+wakeups() { cat /proc/"$1"/task/*/status | awk '/^voluntary_ctxt_switches:/ {n += $2} END {print n}'; }
+typed=300
+ours0=$(cpu_ticks "$MARIVEL_PID"); wakeups0=$(wakeups "$MARIVEL_PID"); t0=$(date +%s.%N)
+for _ in $(seq $((typed / 15))); do xdotool type --delay 10 'hunter2 secret '; done
+ours1=$(cpu_ticks "$MARIVEL_PID"); wakeups1=$(wakeups "$MARIVEL_PID"); t1=$(date +%s.%N)
+awk -v a="$ours0" -v b="$ours1" -v w0="$wakeups0" -v w1="$wakeups1" -v t0="$t0" -v t1="$t1" -v hz="$hz" -v n="$typed" 'BEGIN {
+  printf "typing %d keys in another window over %.1f s: marivel %.1f %% of a core, %d wake-ups\n",
+         n, t1 - t0, (b - a) / hz / (t1 - t0) * 100, w1 - w0
+}'
+kill "$OTHER_PID"
 kill "$MARIVEL_PID"; wait "$MARIVEL_PID" 2>/dev/null || true
 MARIVEL_PID=
 
@@ -42,7 +62,8 @@ if ! command -v xtrace >/dev/null; then
 fi
 fake=$(for n in $(seq 60 99); do [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { echo "$n"; break; }; done)
 log="$WORK/xtrace.log"
-xtrace -n -d "$DISPLAY" -D ":$fake" -o "$log" -- "$build/marivel" 2>"$WORK/marivel.log" &
+# Shared memory segments travel as file descriptors, which xtrace does not pass on.
+QT_XCB_NO_MITSHM=1 xtrace -n -d "$DISPLAY" -D ":$fake" -o "$log" -- "$build/marivel" 2>"$WORK/marivel.log" &
 MARIVEL_PID=$!
 window=$(xdotool search --sync --name '^Marivel 2$' | head -1)
 xdotool windowfocus --sync "$window"
