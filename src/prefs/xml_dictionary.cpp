@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <limits>
-#include <new>
+#include <cstdio>
 #include <optional>
 
 #include "platform/base64.h"
 #include "platform/collection.h"
 #include "platform/memory_block.h"
+#include "prefs/xml_dictionary_reader.h"
 
 namespace XMLDictionary {
 
@@ -74,64 +74,6 @@ std::string colorText(platform::Color color) {
   char text[16];
   std::snprintf(text, sizeof text, "#%06X", color.rgb & 0xFFFFFF);
   return text;
-}
-
-// The number at the start of a text, after any white space: an optional sign, digits with
-// an optional "." and fraction, an optional exponent. 0 when there is none.
-double Val(std::string_view text) {
-  std::size_t i = text.find_first_not_of(" \t\r\n");
-  if (i == std::string_view::npos) return 0.0;
-  bool negative = false;
-  if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
-  const std::size_t start = i;
-  auto skipDigits = [&] {
-    std::size_t from = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-    return i - from;
-  };
-  std::size_t digits = skipDigits();
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    digits += skipDigits();
-  }
-  if (digits == 0) return 0.0;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    std::size_t mantissaEnd = i++;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    if (skipDigits() == 0) i = mantissaEnd;
-  }
-  double value = 0.0;
-  auto result = std::from_chars(text.data() + start, text.data() + i, value);
-  if (result.ec != std::errc()) return 0.0;
-  return negative ? -value : value;
-}
-
-// Toward zero, held to the 32-bit range.
-std::int32_t toInt32(double value) {
-  if (std::isnan(value)) return 0;
-  if (value <= std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-  if (value >= std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(value);
-}
-
-// The hexadecimal digits after the first character, up to the first other character;
-// more than six digits keep the last six.
-platform::Color colorFromText(std::string_view text) {
-  std::uint32_t rgb = 0;
-  for (char c : text.substr(std::min<std::size_t>(1, text.size()))) {
-    int digit;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (c >= 'a' && c <= 'f') {
-      digit = c - 'a' + 10;
-    } else if (c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10;
-    } else {
-      break;
-    }
-    rgb = (rgb << 4 | static_cast<std::uint32_t>(digit)) & 0xFFFFFF;
-  }
-  return platform::Color{rgb};
 }
 
 // The text with every character that XML cannot hold, not even as a character reference,
@@ -238,104 +180,6 @@ void appendBase64Lines(pugi::xml_node element, const std::string& bytes, std::in
   }
 }
 
-// The name as written, with its namespace prefix: the dialects' names have none, so
-// "p:dict" is not "dict".
-std::string qualifiedName(const xmlChar* name, const xmlNs* ns) {
-  std::string text = reinterpret_cast<const char*>(name);
-  if (ns && ns->prefix) text = reinterpret_cast<const char*>(ns->prefix) + (":" + text);
-  return text;
-}
-
-std::string elementName(const xmlNode* element) { return qualifiedName(element->name, element->ns); }
-
-// The value of the element's attribute as written in the document, "" when it has none.
-std::string attributeValue(const xmlNode* element, std::string_view name) {
-  for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
-    if (qualifiedName(attribute->name, attribute->ns) != name) continue;
-    std::string value;
-    for (const xmlNode* part = attribute->children; part; part = part->next) {
-      if (part->content) value += reinterpret_cast<const char*>(part->content);
-    }
-    return value;
-  }
-  return {};
-}
-
-bool isEntityReference(const xmlNode* node) { return node->type == XML_ENTITY_REF_NODE; }
-
-// Whether the tree under `root` (level 1) has an element deeper than `maxDepth` levels, or
-// an entity reference in its text or attributes; walked without recursion. Expanding an
-// entity is how a document blows up or reaches for other files, and the writer never
-// writes one, so a document that relies on one is not read at all rather than read with
-// text left out.
-bool tooDeepOrReferencesEntities(const xmlNode* root, int maxDepth) {
-  const xmlNode* node = root;
-  int depth = 1;
-  for (;;) {
-    if (isEntityReference(node)) return true;
-    if (node->type == XML_ELEMENT_NODE) {
-      if (depth > maxDepth) return true;
-      for (const xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
-        for (const xmlNode* part = attribute->children; part; part = part->next) {
-          if (isEntityReference(part)) return true;
-        }
-      }
-      if (node->children) {
-        node = node->children;
-        ++depth;
-        continue;
-      }
-    }
-    while (node != root && !node->next) {
-      node = node->parent;
-      --depth;
-    }
-    if (node == root) return false;
-    node = node->next;
-  }
-}
-
-const xmlNode* firstElementChild(const xmlNode* element) {
-  for (const xmlNode* child = element->children; child; child = child->next) {
-    if (child->type == XML_ELEMENT_NODE) return child;
-  }
-  return nullptr;
-}
-
-// The value that an element stands for; nothing for a name that no value has.
-std::optional<Variant> readValue(const xmlNode* child, std::string_view name,
-                                 const Variant& storage, const Variant& pendingKey) {
-  if (name == "null") return Variant();
-  if (name == "true") return Variant(true);
-  if (name == "false") return Variant(false);
-  if (name == "integer") return Variant(toInt32(Val(NodeContents(child))));
-  if (name == "real") return Variant(Val(NodeContents(child)));
-  if (name == "string") return Variant(NodeContents(child));
-  if (name == "color") return Variant(colorFromText(NodeContents(child)));
-  if (name == "date") {
-    auto date = platform::Date::Parse(NodeContents(child));
-    return date ? Variant(*date) : Variant();
-  }
-  if (name == "data") {
-    return Variant(std::make_shared<MemoryBlock>(platform::DecodeBase64(NodeContents(child))));
-  }
-  if (name == "file") {
-    return Variant(FolderItem::fromSaveInfo(platform::DecodeBase64(NodeContents(child))));
-  }
-  if (name == "dict") {
-    auto dictionary = StorageByKey(storage, pendingKey).objectValue<Dictionary>();
-    if (!dictionary) dictionary = std::make_shared<Dictionary>();
-    ParseXML(child, Variant(dictionary));
-    return Variant(dictionary);
-  }
-  if (name == "array") {
-    auto collection = std::make_shared<Collection>();
-    ParseXML(child, Variant(collection));
-    return Variant(collection);
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 // ---- Writer ----
@@ -378,16 +222,17 @@ std::string ExportXMLString(const std::shared_ptr<Dictionary>& dictionary, bool 
 
 bool SaveXML(const std::shared_ptr<Dictionary>& dictionary, platform::FolderItem& file,
              bool plist) {
-  if (!file.replaceContents(ExportXMLString(dictionary, plist))) return false;
+  const std::string text = ExportXMLString(dictionary, plist);
+  // A file that the next start would refuse would be lost at the save after it.
+  if (!LoadableXML(text) || !file.replaceContents(text)) return false;
   file.setMacType("");
   file.setMacCreator("");
   return true;
 }
 
-void ParseStorage(const Variant& storage, pugi::xml_node element, std::vector<Variant>& visited,
-                  std::int32_t level, bool plist) {
-  if (std::find(visited.begin(), visited.end(), storage) != visited.end()) return;
-  visited.push_back(storage);
+void ParseStorage(const Variant& storage, pugi::xml_node element, Visited& visited, std::int32_t level,
+                  bool plist) {
+  if (!visited.insert(storage).second) return;
 
   const std::int32_t count = StorageCount(storage);
   for (std::int32_t i = 0; i < count; ++i) {
@@ -425,7 +270,7 @@ void ParseStorage(const Variant& storage, pugi::xml_node element, std::vector<Va
 }
 
 void ParseStorage(const Variant& storage, pugi::xml_node element, bool plist) {
-  std::vector<Variant> visited;
+  Visited visited;
   ParseStorage(storage, element, visited, 1, plist);
 }
 
@@ -473,10 +318,7 @@ void StoreValue(const Variant& key, const Variant& value, const Variant& storage
 // ---- Reader ----
 
 bool LoadXML(const std::shared_ptr<Dictionary>& target, std::string_view text) {
-  if (text.size() > kMaxDocumentSize) return false;
-  // One level more than the limit: the "plist" around a property list does not count.
-  XmlDocument document = ParseXmlDocument(text, kMaxDepth + 1);
-  return document && LoadXML(target, *document);
+  return text.size() <= kMaxDocumentSize && XmlDictionaryReader::Read(text, target);
 }
 
 bool LoadXML(const std::shared_ptr<Dictionary>& target, const platform::FolderItem& file) {
@@ -484,64 +326,8 @@ bool LoadXML(const std::shared_ptr<Dictionary>& target, const platform::FolderIt
   return text && LoadXML(target, *text);
 }
 
-bool LoadXML(const std::shared_ptr<Dictionary>& target, const xmlDoc& document) {
-  const xmlNode* root = xmlDocGetRootElement(&document);
-  if (!root) return false;
-  const bool plist = elementName(root) == kPropertyList.root;
-  // The reader walks nested containers recursively; a document deeper than any settings
-  // file could be is refused rather than allowed to exhaust the stack. The levels count
-  // from the element that holds the entries, as the writer's own output of either dialect
-  // then reads back.
-  if (tooDeepOrReferencesEntities(root, kMaxDepth + (plist ? 1 : 0))) return false;
-
-  const double version = Val(attributeValue(root, "version"));
-  if (plist) {
-    const xmlNode* dict = firstElementChild(root);
-    if (!dict || elementName(dict) != "dict") return false;
-    if (version > Val(kPropertyList.version)) return false;
-    ParseXML(dict, Variant(target));
-    return true;
-  }
-  if (version > Val(kXmlDict.version)) return false;
-  ParseXML(root, Variant(target));
-  return true;
-}
-
-void ParseXML(const xmlNode* element, const Variant& storage) {
-  Variant pendingKey;
-  for (const xmlNode* child = element->children; child; child = child->next) {
-    if (child->type != XML_ELEMENT_NODE) continue;
-    const std::string name = elementName(child);
-    if (pendingKey.isNil() && name == "key") {
-      pendingKey = Variant(NodeContents(child));
-      continue;
-    }
-    // An element of no value kind, a second key included, stores nothing but still
-    // uses up the pending key.
-    if (auto value = readValue(child, name, storage, pendingKey)) StoreValue(pendingKey, *value, storage);
-    pendingKey = Variant();
-  }
-}
-
-std::string NodeContents(const xmlNode* element) {
-  struct BufferFree {
-    void operator()(xmlBuffer* buffer) const noexcept { xmlBufferFree(buffer); }
-  };
-  std::string text;
-  for (const xmlNode* child = element->children; child; child = child->next) {
-    if (child->type == XML_TEXT_NODE) {
-      if (child->content) text += reinterpret_cast<const char*>(child->content);
-      continue;
-    }
-    std::unique_ptr<xmlBuffer, BufferFree> markup(xmlBufferCreate());
-    if (!markup) throw std::bad_alloc();
-    if (xmlNodeDump(markup.get(), child->doc, const_cast<xmlNode*>(child), 0, 0) < 0) {
-      throw std::bad_alloc();
-    }
-    text.append(reinterpret_cast<const char*>(xmlBufferContent(markup.get())),
-                static_cast<std::size_t>(xmlBufferLength(markup.get())));
-  }
-  return text;
+bool LoadableXML(std::string_view text) {
+  return text.size() <= kMaxDocumentSize && XmlDictionaryReader::Accepts(text);
 }
 
 }  // namespace XMLDictionary
