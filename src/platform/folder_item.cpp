@@ -142,11 +142,8 @@ void removeTemporaries(int folder, const std::string& name) {
   if (!entries) return;
   (void)listing.release();
   while (const dirent* entry = ::readdir(entries)) {
-    struct stat status {};
-    if (isTemporaryOf(entry->d_name, name) &&
-        ::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode)) {
-      ::unlinkat(folder, entry->d_name, 0);
-    }
+    // Without AT_REMOVEDIR a folder of such a name stays.
+    if (isTemporaryOf(entry->d_name, name)) ::unlinkat(folder, entry->d_name, 0);
   }
   ::closedir(entries);
 }

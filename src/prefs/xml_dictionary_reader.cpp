@@ -251,7 +251,7 @@ void XmlDictionaryReader::startElement(std::string_view name, const char** attri
 
 void XmlDictionaryReader::startRoot(std::string_view name, const char** attributes) {
   // A missing version reads as the empty text, whose number is 0.
-  rootVersion_ = Val(specifiedAttribute(attributes, "version"));
+  rootVersion_ = Val(attribute(attributes, "version"));
   plist_ = name == "plist";
   if (plist_) {
     open_.push_back({Role::PropertyListRoot});
@@ -295,12 +295,11 @@ void XmlDictionaryReader::startMarkup(std::string_view name, const char** attrib
   std::string& out = *text();
   out += '<';
   out += name;
-  const int specified = XML_GetSpecifiedAttributeCount(parser_);
-  for (int i = 0; i < specified; i += 2) {
+  for (const char** attribute = attributes; *attribute; attribute += 2) {
     out += ' ';
-    out += attributes[i];
+    out += attribute[0];
     out += "=\"";
-    appendEscaped(out, attributes[i + 1], true);
+    appendEscaped(out, attribute[1], true);
     out += '"';
   }
   open_.push_back({Role::Markup, std::string(name)});
@@ -369,11 +368,10 @@ std::string* XmlDictionaryReader::text() {
   return textFrame_ == std::string::npos ? nullptr : &open_[textFrame_].text;
 }
 
-// Only what the document itself gives: a default that a DTD declares does not count.
-std::string XmlDictionaryReader::specifiedAttribute(const char** attributes, std::string_view name) const {
-  const int specified = XML_GetSpecifiedAttributeCount(parser_);
-  for (int i = 0; i < specified; i += 2) {
-    if (attributes[i] == name) return attributes[i + 1];
+// A value that a DTD in the document declares as the default counts as given, as XML has it.
+std::string XmlDictionaryReader::attribute(const char** attributes, std::string_view name) {
+  for (const char** attribute = attributes; *attribute; attribute += 2) {
+    if (attribute[0] == name) return attribute[1];
   }
   return {};
 }

@@ -64,7 +64,7 @@ class XmlDictionaryReader {
   void markup(std::string_view text);
   void closeStartTag();
   std::string* text();
-  std::string specifiedAttribute(const char** attributes, std::string_view name) const;
+  static std::string attribute(const char** attributes, std::string_view name);
 
   // Runs a call that expat makes with the reader as its user data, unless the document is
   // already refused; an exception stops the parse, to be thrown again once expat returns.

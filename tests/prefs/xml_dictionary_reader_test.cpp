@@ -122,6 +122,8 @@ TEST(XmlDictionaryReader, RootsAndVersions) {
       {"<anything version=\"1.0\">" + entry + "</anything>", true},
       {"<xmldict version=\"1.2\">" + entry + "</xmldict>", false},
       {"<xmldict version=\"2\">" + entry + "</xmldict>", false},
+      {"<!DOCTYPE xmldict [<!ATTLIST xmldict version CDATA \"1.2\">]><xmldict>" + entry + "</xmldict>", false},
+      {"<xmldict>" + entry + "</xmldict>" + std::string(XMLDictionary::kMaxDocumentSize, ' '), false},
       {"<plist version=\"1.0\"><dict>" + entry + "</dict></plist>", true},
       {"<plist><dict>" + entry + "</dict></plist>", true},
       {"<plist version=\"1.05\"><dict>" + entry + "</dict></plist>", false},

@@ -186,6 +186,7 @@ TEST_F(XmlPreferencesTest, SettingsFileFoundAtStartUp) {
     messages().clear();
     fs::remove_all(config_ / "Marivel");
     writeSettings(c.file);
+    std::ofstream(kept) << "kept from an earlier run";
 
     InitPrefFile("Marivel");
     SetPrefInteger("open_counter", GetPrefInteger("open_counter", 0) + 1);
@@ -197,7 +198,7 @@ TEST_F(XmlPreferencesTest, SettingsFileFoundAtStartUp) {
 
     if (c.onDisk == OnDisk::Unchanged) {
       EXPECT_EQ(readFile(settingsFile()), c.file);
-      EXPECT_FALSE(fs::exists(kept));
+      EXPECT_EQ(readFile(kept), "kept from an earlier run");
       continue;
     }
     // The write leaves a file of the xmldict dialect that holds what memory holds.
@@ -206,11 +207,12 @@ TEST_F(XmlPreferencesTest, SettingsFileFoundAtStartUp) {
     EXPECT_EQ(valueText(reread), c.settings);
     EXPECT_NE(readFile(settingsFile()).find("<xmldict version=\"1.1\">"), std::string::npos);
     if (c.onDisk == OnDisk::Rewritten) {
-      EXPECT_FALSE(fs::exists(kept));
+      EXPECT_EQ(readFile(kept), "kept from an earlier run");
       EXPECT_EQ(said, "");
       continue;
     }
-    // The refused file is kept beside it, once: later writes leave that copy alone.
+    // The refused file is kept beside it in place of the one kept before, once: later
+    // writes leave that copy alone.
     EXPECT_EQ(said, "marivel: kept the settings file it could not read as " + kept.string() + "\n");
     WritePrefFile();
     EXPECT_EQ(readFile(kept), c.file);
