@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <optional>
 
 #include "platform/base64.h"
@@ -134,8 +135,10 @@ std::string xmlCharacters(std::string_view text) {
   return out;
 }
 
-void appendText(pugi::xml_node element, const std::string& text) {
+// Gives the length of the text as it is, which its written form is never shorter than.
+std::size_t appendText(pugi::xml_node element, const std::string& text) {
   element.append_child(pugi::node_pcdata).set_value(xmlCharacters(text).c_str());
+  return text.size();
 }
 
 // The element name of a value, by the writer's order of kinds.
@@ -165,27 +168,29 @@ const char* valueElementName(const Variant& value, bool plist) {
   return plist ? "false" : "null";
 }
 
-// Base64 lines, each its own text node indented like the element.
-void appendBase64Lines(pugi::xml_node element, const std::string& bytes, std::int32_t level) {
+// Base64 lines, each its own text node indented like the element. Gives their length.
+std::size_t appendBase64Lines(pugi::xml_node element, const std::string& bytes, std::int32_t level) {
   std::string encoded = platform::EncodeBase64(bytes, kBase64LineWidth);
-  if (encoded.empty()) return;  // an empty block holds no line at all
+  if (encoded.empty()) return 0;  // an empty block holds no line at all
   std::size_t start = 0;
   for (;;) {
     std::size_t end = encoded.find("\r\n", start);
     pugi::xml_node line = element.append_child(pugi::node_pcdata);
     line.set_value(encoded.substr(start, end - start).c_str());
     IndentNode(line, level, false);
-    if (end == std::string::npos) break;
+    if (end == std::string::npos) return encoded.size();
     start = end + 2;
   }
 }
 
-}  // namespace
+// The number of bytes that the indentation of an element at that level takes.
+std::size_t indentationLength(std::int32_t level) {
+  return kEndOfLine.size() + static_cast<std::size_t>(std::max(level, 0));
+}
 
-// ---- Writer ----
-
-std::unique_ptr<pugi::xml_document> ExportXML(const std::shared_ptr<Dictionary>& dictionary,
-                                              bool plist) {
+// The document, its root filled by the walk.
+std::unique_ptr<pugi::xml_document> exportDocument(const std::shared_ptr<Dictionary>& dictionary, bool plist,
+                                                   ExportWalk& walk) {
   auto document = std::make_unique<pugi::xml_document>();
   pugi::xml_node declaration = document->append_child(pugi::node_declaration);
   declaration.append_attribute("version") = "1.0";
@@ -196,21 +201,22 @@ std::unique_ptr<pugi::xml_document> ExportXML(const std::shared_ptr<Dictionary>&
   root.append_attribute("version") = dialect.version;
   if (plist) {
     pugi::xml_node dict = root.append_child("dict");
-    ParseStorage(Variant(dictionary), dict, plist);
+    ParseStorage(Variant(dictionary), dict, walk, 1, plist);
     IndentNode(root, 0, true);
     IndentNode(dict, 0, true);
   } else {
-    ParseStorage(Variant(dictionary), root, plist);
+    ParseStorage(Variant(dictionary), root, walk, 1, plist);
     IndentNode(root, 0, true);
   }
   document->append_child(pugi::node_pcdata).set_value(std::string(kEndOfLine).c_str());
   return document;
 }
 
-std::string ExportXMLString(const std::shared_ptr<Dictionary>& dictionary, bool plist) {
+// The document's text, its DOCTYPE line second.
+std::string documentText(const pugi::xml_document& document, bool plist) {
   std::string text;
   StringWriter writer(text);
-  ExportXML(dictionary, plist)->save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+  document.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
 
   const Dialect& dialect = dialectOf(plist);
   std::string doctype = std::string("<!DOCTYPE ") + dialect.root + " PUBLIC \"" + dialect.publicId +
@@ -220,9 +226,29 @@ std::string ExportXMLString(const std::shared_ptr<Dictionary>& dictionary, bool 
   return text;
 }
 
+}  // namespace
+
+// ---- Writer ----
+
+std::unique_ptr<pugi::xml_document> ExportXML(const std::shared_ptr<Dictionary>& dictionary,
+                                              bool plist) {
+  ExportWalk walk;
+  return exportDocument(dictionary, plist, walk);
+}
+
+std::string ExportXMLString(const std::shared_ptr<Dictionary>& dictionary, bool plist) {
+  return documentText(*ExportXML(dictionary, plist), plist);
+}
+
 bool SaveXML(const std::shared_ptr<Dictionary>& dictionary, platform::FolderItem& file,
              bool plist) {
-  const std::string text = ExportXMLString(dictionary, plist);
+  // A text longer than the cap is left off early: indentation grows with the square of the
+  // depth, and a document read within the cap could make hundreds of megabytes of it.
+  ExportWalk walk;
+  walk.limit = kMaxDocumentSize;
+  auto document = exportDocument(dictionary, plist, walk);
+  if (walk.tooLong()) return false;
+  const std::string text = documentText(*document, plist);
   // A file that the next start would refuse would be lost at the save after it.
   if (!LoadableXML(text) || !file.replaceContents(text)) return false;
   file.setMacType("");
@@ -230,17 +256,18 @@ bool SaveXML(const std::shared_ptr<Dictionary>& dictionary, platform::FolderItem
   return true;
 }
 
-void ParseStorage(const Variant& storage, pugi::xml_node element, Visited& visited, std::int32_t level,
+void ParseStorage(const Variant& storage, pugi::xml_node element, ExportWalk& walk, std::int32_t level,
                   bool plist) {
-  if (!visited.insert(storage).second) return;
+  if (walk.tooLong() || !walk.visited.insert(storage).second) return;
 
   const std::int32_t count = StorageCount(storage);
-  for (std::int32_t i = 0; i < count; ++i) {
+  for (std::int32_t i = 0; i < count && !walk.tooLong(); ++i) {
     Variant key = StorageKey(storage, i);
     if (!key.isNil()) {
       pugi::xml_node keyElement = element.append_child("key");
-      appendText(keyElement, key.toText());
+      walk.length += appendText(keyElement, key.toText());
       IndentNode(keyElement, level, false);
+      walk.length += indentationLength(level) + 6;  // at least <key/>
     }
 
     Variant value = StorageValue(storage, i);
@@ -248,30 +275,31 @@ void ParseStorage(const Variant& storage, pugi::xml_node element, Visited& visit
     pugi::xml_node valueElement = element.append_child(name.data());
     bool container = false;
     if (name == "integer" || name == "string") {
-      appendText(valueElement, value.toText());
+      walk.length += appendText(valueElement, value.toText());
     } else if (name == "real") {
-      appendText(valueElement, realText(value.doubleValue()));
+      walk.length += appendText(valueElement, realText(value.doubleValue()));
     } else if (name == "date") {
-      appendText(valueElement, value.dateValue()->SQLDateTime());
+      walk.length += appendText(valueElement, value.dateValue()->SQLDateTime());
     } else if (name == "color") {
-      appendText(valueElement, colorText(value.colorValue()));
+      walk.length += appendText(valueElement, colorText(value.colorValue()));
     } else if (name == "dict" || name == "array") {
-      ParseStorage(value, valueElement, visited, level + 1, plist);
+      ParseStorage(value, valueElement, walk, level + 1, plist);
       container = true;
     } else if (name == "data") {
-      appendBase64Lines(valueElement, value.objectValue<MemoryBlock>()->bytes(), level);
+      walk.length += appendBase64Lines(valueElement, value.objectValue<MemoryBlock>()->bytes(), level);
       container = true;
     } else if (name == "file") {
-      appendBase64Lines(valueElement, value.objectValue<FolderItem>()->getSaveInfo(), level);
+      walk.length += appendBase64Lines(valueElement, value.objectValue<FolderItem>()->getSaveInfo(), level);
       container = true;
     }
     IndentNode(valueElement, level, container);
+    walk.length += indentationLength(level) * (container ? 2 : 1) + name.size() + 3;  // at least <name/>
   }
 }
 
 void ParseStorage(const Variant& storage, pugi::xml_node element, bool plist) {
-  Visited visited;
-  ParseStorage(storage, element, visited, 1, plist);
+  ExportWalk walk;
+  ParseStorage(storage, element, walk, 1, plist);
 }
 
 void IndentNode(pugi::xml_node node, std::int32_t level, bool closing) {

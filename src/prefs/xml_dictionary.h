@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,11 +37,20 @@ std::string ExportXMLString(const std::shared_ptr<Dictionary>& dictionary, bool 
 // reader reads, or a text larger than its cap once escaped): the old file is then as it was.
 bool SaveXML(const std::shared_ptr<Dictionary>& dictionary, platform::FolderItem& file, bool plist);
 
-// Writes the entries of a dictionary or the items of a collection into `element` at
-// `level` TABs. `visited` holds every container entered so far in this export: a
+// What the levels of one export share. `visited` holds every container entered so far: a
 // container met again is left empty, so shared and self-containing containers end.
-using Visited = std::unordered_set<Variant, platform::VariantHash>;
-void ParseStorage(const Variant& storage, pugi::xml_node element, Visited& visited, std::int32_t level,
+// `length` is a lower bound of the length of the text so far; an export that may not be
+// longer than `limit` leaves off once it is sure to be.
+struct ExportWalk {
+  std::unordered_set<Variant, platform::VariantHash> visited;
+  std::size_t length = 0;
+  std::size_t limit = std::numeric_limits<std::size_t>::max();
+  bool tooLong() const { return length > limit; }
+};
+
+// Writes the entries of a dictionary or the items of a collection into `element` at
+// `level` TABs.
+void ParseStorage(const Variant& storage, pugi::xml_node element, ExportWalk& walk, std::int32_t level,
                   bool plist);
 void ParseStorage(const Variant& storage, pugi::xml_node element, bool plist);
 
