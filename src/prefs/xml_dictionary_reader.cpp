@@ -187,6 +187,16 @@ bool XmlDictionaryReader::parse(std::string_view text) {
           reader.markup("]]>");
         });
       });
+  // expat takes any version number; XML 1.0's grammar allows only "1." and digits.
+  XML_SetXmlDeclHandler(parser_, [](void* data, const XML_Char* version, const XML_Char*, int) {
+    guarded(data, [&](XmlDictionaryReader& reader) {
+      const std::string_view number = version ? version : "1.0";
+      if (!number.starts_with("1.") || number.size() == 2 ||
+          number.find_first_not_of("0123456789", 2) != std::string_view::npos) {
+        reader.refuse();
+      }
+    });
+  });
   // An entity is how a document blows up or reaches for other files, and the writer never
   // writes one: a document that declares one, or refers to one declared only in a DTD that
   // is never read, is not read at all rather than read with text left out. Nothing outside

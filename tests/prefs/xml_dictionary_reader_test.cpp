@@ -136,6 +136,7 @@ TEST(XmlDictionaryReader, RootsAndVersions) {
       {"<xmldict><key>a</key></xmldct>", false},
       {"<?xml version=\"1.0\"?>", false},
       {"<?xml version=\"1.0\"?>\n<!-- c -->\n<xmldict>" + entry + "</xmldict>\n<?pi x?>\n", true},
+      {"<?xml version=\"1.10\" standalone=\"yes\"?><xmldict>" + entry + "</xmldict>", true},
       {"<xmldict>" + entry + "</xmldict>junk", false},
       {"junk<xmldict>" + entry + "</xmldict>", false},
       {"<xmldict>" + entry + "</xmldict><xmldict/>", false},
@@ -173,6 +174,9 @@ TEST(XmlDictionaryReader, TextThatIsNotWellFormedIsRefusedSilently) {
       xmldict(entry + "<key>b</key><string>&#x110000;</string>"),
       xmldict(entry + "<key>b</key><string>&#1;</string>"),
       "<?xml version=\"1.0\" encoding=\"no-such-encoding\"?>" + xmldict(entry),
+      "<?xml version=\"2.0\"?>" + xmldict(entry),
+      "<?xml version=\"1.\"?>" + xmldict(entry),
+      "<?xml version=\"1.0a\"?>" + xmldict(entry),
   };
   ::testing::internal::CaptureStderr();
   for (const auto& text : cases) {
