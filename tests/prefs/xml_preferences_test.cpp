@@ -69,6 +69,13 @@ class XmlPreferencesTest : public ::testing::Test {
   }
 
   fs::path settingsFile() const { return config_ / "Marivel" / "settings.xml"; }
+  // Each case of a table starts as a run of its own on an empty settings folder.
+  void startAfresh() {
+    Release();
+    messages().clear();
+    fs::remove_all(config_ / "Marivel");
+    fs::create_directories(config_ / "Marivel");
+  }
   void writeSettings(const std::string& text) {
     fs::create_directories(settingsFile().parent_path());
     std::ofstream(settingsFile(), std::ios::binary) << text;
@@ -182,9 +189,7 @@ TEST_F(XmlPreferencesTest, SettingsFileFoundAtStartUp) {
   const fs::path kept = config_ / "Marivel" / "settings.xml.refused";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Release();
-    messages().clear();
-    fs::remove_all(config_ / "Marivel");
+    startAfresh();
     writeSettings(c.file);
     std::ofstream(kept) << "kept from an earlier run";
 
@@ -243,10 +248,7 @@ TEST_F(XmlPreferencesTest, WhatIsNoSettingsFileIsRefusedAndLeftAlone) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Release();
-    messages().clear();
-    fs::remove_all(config_ / "Marivel");
-    fs::create_directories(config_ / "Marivel");
+    startAfresh();
     c.make(settingsFile(), config_);
 
     InitPrefFile("Marivel");
@@ -311,10 +313,7 @@ TEST_F(XmlPreferencesTest, LinkOfAnotherUserIsNeitherFollowedNorWrittenThrough) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Release();
-    messages().clear();
-    fs::remove_all(config_ / "Marivel");
-    fs::create_directories(config_ / "Marivel");
+    startAfresh();
     ASSERT_EQ(::chown((config_ / "Marivel").c_str(), kNobody, kNobody), 0);
     if (c.swappedInWhileRunning) {
       writeSettings("<xmldict><key>open_counter</key><integer>4</integer></xmldict>");
@@ -344,12 +343,9 @@ TEST_F(XmlPreferencesTest, LinkOfTheProcessUserOrOfItsTargetsOwnerIsFollowed) {
   if (::geteuid() == 0) owners.push_back(kNobody);
   for (uid_t owner : owners) {
     SCOPED_TRACE("owned by " + std::to_string(owner));
-    Release();
-    messages().clear();
-    fs::remove_all(config_ / "Marivel");
+    startAfresh();
     fs::remove_all(config_ / "dotfiles");
     fs::create_directories(config_ / "dotfiles");
-    fs::create_directories(config_ / "Marivel");
     const fs::path real = config_ / "dotfiles" / "marivel.xml";
     std::ofstream(real) << "<xmldict><key>open_counter</key><integer>4</integer></xmldict>";
     fs::create_symlink(real, settingsFile());
