@@ -8,7 +8,7 @@ packages=(
   cmake g++ pkg-config
   qt6-base-dev qt6-qpa-plugins libgl-dev libxkbcommon-dev libxcb-cursor0
   libfluidsynth-dev libasound2-dev libpulse-dev fluid-soundfont-gm
-  libpugixml-dev libxml2-dev libx11-dev libxi-dev fonts-dejavu-core
+  libpugixml-dev libexpat1-dev libx11-dev libxi-dev fonts-dejavu-core
   xdg-utils  # the links of the help and review windows open through xdg-open
 )
 missing=()

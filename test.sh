@@ -7,7 +7,7 @@ packages=(
   cmake g++ pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev libxkbcommon-dev libxcb-cursor0
   libfluidsynth-dev libasound2-dev fluid-soundfont-gm timgm6mb-soundfont
-  libpugixml-dev libxml2-dev libx11-dev libxi-dev libxtst-dev libpulse-dev fonts-dejavu-core
+  libpugixml-dev libexpat1-dev libx11-dev libxi-dev libxtst-dev libpulse-dev fonts-dejavu-core
   pulseaudio pulseaudio-utils
   xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick xtrace openbox
   clang libclang-rt-14-dev

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
-#include <new>
 #include <optional>
 
 #include "platform/base64.h"
 #include "platform/collection.h"
 #include "platform/memory_block.h"
+#include "prefs/xml_dictionary_reader.h"
 
 namespace XMLDictionary {
 
@@ -76,64 +77,6 @@ std::string colorText(platform::Color color) {
   return text;
 }
 
-// The number at the start of a text, after any white space: an optional sign, digits with
-// an optional "." and fraction, an optional exponent. 0 when there is none.
-double Val(std::string_view text) {
-  std::size_t i = text.find_first_not_of(" \t\r\n");
-  if (i == std::string_view::npos) return 0.0;
-  bool negative = false;
-  if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
-  const std::size_t start = i;
-  auto skipDigits = [&] {
-    std::size_t from = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-    return i - from;
-  };
-  std::size_t digits = skipDigits();
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    digits += skipDigits();
-  }
-  if (digits == 0) return 0.0;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    std::size_t mantissaEnd = i++;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    if (skipDigits() == 0) i = mantissaEnd;
-  }
-  double value = 0.0;
-  auto result = std::from_chars(text.data() + start, text.data() + i, value);
-  if (result.ec != std::errc()) return 0.0;
-  return negative ? -value : value;
-}
-
-// Toward zero, held to the 32-bit range.
-std::int32_t toInt32(double value) {
-  if (std::isnan(value)) return 0;
-  if (value <= std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-  if (value >= std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(value);
-}
-
-// The hexadecimal digits after the first character, up to the first other character;
-// more than six digits keep the last six.
-platform::Color colorFromText(std::string_view text) {
-  std::uint32_t rgb = 0;
-  for (char c : text.substr(std::min<std::size_t>(1, text.size()))) {
-    int digit;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (c >= 'a' && c <= 'f') {
-      digit = c - 'a' + 10;
-    } else if (c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10;
-    } else {
-      break;
-    }
-    rgb = (rgb << 4 | static_cast<std::uint32_t>(digit)) & 0xFFFFFF;
-  }
-  return platform::Color{rgb};
-}
-
 // The text with every character that XML cannot hold, not even as a character reference,
 // replaced by U+FFFD: the control characters other than TAB, LF and CR (NUL included),
 // U+FFFE and U+FFFF, and every byte sequence that is not UTF-8 (one U+FFFD for each
@@ -192,8 +135,10 @@ std::string xmlCharacters(std::string_view text) {
   return out;
 }
 
-void appendText(pugi::xml_node element, const std::string& text) {
+// Gives the length of the text as it is, which its written form is never shorter than.
+std::size_t appendText(pugi::xml_node element, const std::string& text) {
   element.append_child(pugi::node_pcdata).set_value(xmlCharacters(text).c_str());
+  return text.size();
 }
 
 // The element name of a value, by the writer's order of kinds.
@@ -223,125 +168,29 @@ const char* valueElementName(const Variant& value, bool plist) {
   return plist ? "false" : "null";
 }
 
-// Base64 lines, each its own text node indented like the element.
-void appendBase64Lines(pugi::xml_node element, const std::string& bytes, std::int32_t level) {
+// Base64 lines, each its own text node indented like the element. Gives their length.
+std::size_t appendBase64Lines(pugi::xml_node element, const std::string& bytes, std::int32_t level) {
   std::string encoded = platform::EncodeBase64(bytes, kBase64LineWidth);
-  if (encoded.empty()) return;  // an empty block holds no line at all
+  if (encoded.empty()) return 0;  // an empty block holds no line at all
   std::size_t start = 0;
   for (;;) {
     std::size_t end = encoded.find("\r\n", start);
     pugi::xml_node line = element.append_child(pugi::node_pcdata);
     line.set_value(encoded.substr(start, end - start).c_str());
     IndentNode(line, level, false);
-    if (end == std::string::npos) break;
+    if (end == std::string::npos) return encoded.size();
     start = end + 2;
   }
 }
 
-// The name as written, with its namespace prefix: the dialects' names have none, so
-// "p:dict" is not "dict".
-std::string qualifiedName(const xmlChar* name, const xmlNs* ns) {
-  std::string text = reinterpret_cast<const char*>(name);
-  if (ns && ns->prefix) text = reinterpret_cast<const char*>(ns->prefix) + (":" + text);
-  return text;
+// The number of bytes that the indentation of an element at that level takes.
+std::size_t indentationLength(std::int32_t level) {
+  return kEndOfLine.size() + static_cast<std::size_t>(std::max(level, 0));
 }
 
-std::string elementName(const xmlNode* element) { return qualifiedName(element->name, element->ns); }
-
-// The value of the element's attribute as written in the document, "" when it has none.
-std::string attributeValue(const xmlNode* element, std::string_view name) {
-  for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
-    if (qualifiedName(attribute->name, attribute->ns) != name) continue;
-    std::string value;
-    for (const xmlNode* part = attribute->children; part; part = part->next) {
-      if (part->content) value += reinterpret_cast<const char*>(part->content);
-    }
-    return value;
-  }
-  return {};
-}
-
-bool isEntityReference(const xmlNode* node) { return node->type == XML_ENTITY_REF_NODE; }
-
-// Whether the tree under `root` (level 1) has an element deeper than `maxDepth` levels, or
-// an entity reference in its text or attributes; walked without recursion. Expanding an
-// entity is how a document blows up or reaches for other files, and the writer never
-// writes one, so a document that relies on one is not read at all rather than read with
-// text left out.
-bool tooDeepOrReferencesEntities(const xmlNode* root, int maxDepth) {
-  const xmlNode* node = root;
-  int depth = 1;
-  for (;;) {
-    if (isEntityReference(node)) return true;
-    if (node->type == XML_ELEMENT_NODE) {
-      if (depth > maxDepth) return true;
-      for (const xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
-        for (const xmlNode* part = attribute->children; part; part = part->next) {
-          if (isEntityReference(part)) return true;
-        }
-      }
-      if (node->children) {
-        node = node->children;
-        ++depth;
-        continue;
-      }
-    }
-    while (node != root && !node->next) {
-      node = node->parent;
-      --depth;
-    }
-    if (node == root) return false;
-    node = node->next;
-  }
-}
-
-const xmlNode* firstElementChild(const xmlNode* element) {
-  for (const xmlNode* child = element->children; child; child = child->next) {
-    if (child->type == XML_ELEMENT_NODE) return child;
-  }
-  return nullptr;
-}
-
-// The value that an element stands for; nothing for a name that no value has.
-std::optional<Variant> readValue(const xmlNode* child, std::string_view name,
-                                 const Variant& storage, const Variant& pendingKey) {
-  if (name == "null") return Variant();
-  if (name == "true") return Variant(true);
-  if (name == "false") return Variant(false);
-  if (name == "integer") return Variant(toInt32(Val(NodeContents(child))));
-  if (name == "real") return Variant(Val(NodeContents(child)));
-  if (name == "string") return Variant(NodeContents(child));
-  if (name == "color") return Variant(colorFromText(NodeContents(child)));
-  if (name == "date") {
-    auto date = platform::Date::Parse(NodeContents(child));
-    return date ? Variant(*date) : Variant();
-  }
-  if (name == "data") {
-    return Variant(std::make_shared<MemoryBlock>(platform::DecodeBase64(NodeContents(child))));
-  }
-  if (name == "file") {
-    return Variant(FolderItem::fromSaveInfo(platform::DecodeBase64(NodeContents(child))));
-  }
-  if (name == "dict") {
-    auto dictionary = StorageByKey(storage, pendingKey).objectValue<Dictionary>();
-    if (!dictionary) dictionary = std::make_shared<Dictionary>();
-    ParseXML(child, Variant(dictionary));
-    return Variant(dictionary);
-  }
-  if (name == "array") {
-    auto collection = std::make_shared<Collection>();
-    ParseXML(child, Variant(collection));
-    return Variant(collection);
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
-// ---- Writer ----
-
-std::unique_ptr<pugi::xml_document> ExportXML(const std::shared_ptr<Dictionary>& dictionary,
-                                              bool plist) {
+// The document, its root filled by the walk.
+std::unique_ptr<pugi::xml_document> exportDocument(const std::shared_ptr<Dictionary>& dictionary, bool plist,
+                                                   ExportWalk& walk) {
   auto document = std::make_unique<pugi::xml_document>();
   pugi::xml_node declaration = document->append_child(pugi::node_declaration);
   declaration.append_attribute("version") = "1.0";
@@ -352,21 +201,22 @@ std::unique_ptr<pugi::xml_document> ExportXML(const std::shared_ptr<Dictionary>&
   root.append_attribute("version") = dialect.version;
   if (plist) {
     pugi::xml_node dict = root.append_child("dict");
-    ParseStorage(Variant(dictionary), dict, plist);
+    ParseStorage(Variant(dictionary), dict, walk, 1, plist);
     IndentNode(root, 0, true);
     IndentNode(dict, 0, true);
   } else {
-    ParseStorage(Variant(dictionary), root, plist);
+    ParseStorage(Variant(dictionary), root, walk, 1, plist);
     IndentNode(root, 0, true);
   }
   document->append_child(pugi::node_pcdata).set_value(std::string(kEndOfLine).c_str());
   return document;
 }
 
-std::string ExportXMLString(const std::shared_ptr<Dictionary>& dictionary, bool plist) {
+// The document's text, its DOCTYPE line second.
+std::string documentText(const pugi::xml_document& document, bool plist) {
   std::string text;
   StringWriter writer(text);
-  ExportXML(dictionary, plist)->save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+  document.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
 
   const Dialect& dialect = dialectOf(plist);
   std::string doctype = std::string("<!DOCTYPE ") + dialect.root + " PUBLIC \"" + dialect.publicId +
@@ -376,26 +226,48 @@ std::string ExportXMLString(const std::shared_ptr<Dictionary>& dictionary, bool 
   return text;
 }
 
+}  // namespace
+
+// ---- Writer ----
+
+std::unique_ptr<pugi::xml_document> ExportXML(const std::shared_ptr<Dictionary>& dictionary,
+                                              bool plist) {
+  ExportWalk walk;
+  return exportDocument(dictionary, plist, walk);
+}
+
+std::string ExportXMLString(const std::shared_ptr<Dictionary>& dictionary, bool plist) {
+  return documentText(*ExportXML(dictionary, plist), plist);
+}
+
 bool SaveXML(const std::shared_ptr<Dictionary>& dictionary, platform::FolderItem& file,
              bool plist) {
-  if (!file.replaceContents(ExportXMLString(dictionary, plist))) return false;
+  // A text longer than the cap is left off early: indentation grows with the square of the
+  // depth, and a document read within the cap could make hundreds of megabytes of it.
+  ExportWalk walk;
+  walk.limit = kMaxDocumentSize;
+  auto document = exportDocument(dictionary, plist, walk);
+  if (walk.tooLong()) return false;
+  const std::string text = documentText(*document, plist);
+  // A file that the next start would refuse would be lost at the save after it.
+  if (!LoadableXML(text) || !file.replaceContents(text)) return false;
   file.setMacType("");
   file.setMacCreator("");
   return true;
 }
 
-void ParseStorage(const Variant& storage, pugi::xml_node element, std::vector<Variant>& visited,
-                  std::int32_t level, bool plist) {
-  if (std::find(visited.begin(), visited.end(), storage) != visited.end()) return;
-  visited.push_back(storage);
+void ParseStorage(const Variant& storage, pugi::xml_node element, ExportWalk& walk, std::int32_t level,
+                  bool plist) {
+  if (walk.tooLong() || !walk.visited.insert(storage).second) return;
 
   const std::int32_t count = StorageCount(storage);
-  for (std::int32_t i = 0; i < count; ++i) {
+  for (std::int32_t i = 0; i < count && !walk.tooLong(); ++i) {
     Variant key = StorageKey(storage, i);
     if (!key.isNil()) {
       pugi::xml_node keyElement = element.append_child("key");
-      appendText(keyElement, key.toText());
+      walk.length += appendText(keyElement, key.toText());
       IndentNode(keyElement, level, false);
+      walk.length += indentationLength(level) + 6;  // at least <key/>
     }
 
     Variant value = StorageValue(storage, i);
@@ -403,30 +275,31 @@ void ParseStorage(const Variant& storage, pugi::xml_node element, std::vector<Va
     pugi::xml_node valueElement = element.append_child(name.data());
     bool container = false;
     if (name == "integer" || name == "string") {
-      appendText(valueElement, value.toText());
+      walk.length += appendText(valueElement, value.toText());
     } else if (name == "real") {
-      appendText(valueElement, realText(value.doubleValue()));
+      walk.length += appendText(valueElement, realText(value.doubleValue()));
     } else if (name == "date") {
-      appendText(valueElement, value.dateValue()->SQLDateTime());
+      walk.length += appendText(valueElement, value.dateValue()->SQLDateTime());
     } else if (name == "color") {
-      appendText(valueElement, colorText(value.colorValue()));
+      walk.length += appendText(valueElement, colorText(value.colorValue()));
     } else if (name == "dict" || name == "array") {
-      ParseStorage(value, valueElement, visited, level + 1, plist);
+      ParseStorage(value, valueElement, walk, level + 1, plist);
       container = true;
     } else if (name == "data") {
-      appendBase64Lines(valueElement, value.objectValue<MemoryBlock>()->bytes(), level);
+      walk.length += appendBase64Lines(valueElement, value.objectValue<MemoryBlock>()->bytes(), level);
       container = true;
     } else if (name == "file") {
-      appendBase64Lines(valueElement, value.objectValue<FolderItem>()->getSaveInfo(), level);
+      walk.length += appendBase64Lines(valueElement, value.objectValue<FolderItem>()->getSaveInfo(), level);
       container = true;
     }
     IndentNode(valueElement, level, container);
+    walk.length += indentationLength(level) * (container ? 2 : 1) + name.size() + 3;  // at least <name/>
   }
 }
 
 void ParseStorage(const Variant& storage, pugi::xml_node element, bool plist) {
-  std::vector<Variant> visited;
-  ParseStorage(storage, element, visited, 1, plist);
+  ExportWalk walk;
+  ParseStorage(storage, element, walk, 1, plist);
 }
 
 void IndentNode(pugi::xml_node node, std::int32_t level, bool closing) {
@@ -473,10 +346,7 @@ void StoreValue(const Variant& key, const Variant& value, const Variant& storage
 // ---- Reader ----
 
 bool LoadXML(const std::shared_ptr<Dictionary>& target, std::string_view text) {
-  if (text.size() > kMaxDocumentSize) return false;
-  // One level more than the limit: the "plist" around a property list does not count.
-  XmlDocument document = ParseXmlDocument(text, kMaxDepth + 1);
-  return document && LoadXML(target, *document);
+  return text.size() <= kMaxDocumentSize && XmlDictionaryReader::Read(text, target);
 }
 
 bool LoadXML(const std::shared_ptr<Dictionary>& target, const platform::FolderItem& file) {
@@ -484,64 +354,8 @@ bool LoadXML(const std::shared_ptr<Dictionary>& target, const platform::FolderIt
   return text && LoadXML(target, *text);
 }
 
-bool LoadXML(const std::shared_ptr<Dictionary>& target, const xmlDoc& document) {
-  const xmlNode* root = xmlDocGetRootElement(&document);
-  if (!root) return false;
-  const bool plist = elementName(root) == kPropertyList.root;
-  // The reader walks nested containers recursively; a document deeper than any settings
-  // file could be is refused rather than allowed to exhaust the stack. The levels count
-  // from the element that holds the entries, as the writer's own output of either dialect
-  // then reads back.
-  if (tooDeepOrReferencesEntities(root, kMaxDepth + (plist ? 1 : 0))) return false;
-
-  const double version = Val(attributeValue(root, "version"));
-  if (plist) {
-    const xmlNode* dict = firstElementChild(root);
-    if (!dict || elementName(dict) != "dict") return false;
-    if (version > Val(kPropertyList.version)) return false;
-    ParseXML(dict, Variant(target));
-    return true;
-  }
-  if (version > Val(kXmlDict.version)) return false;
-  ParseXML(root, Variant(target));
-  return true;
-}
-
-void ParseXML(const xmlNode* element, const Variant& storage) {
-  Variant pendingKey;
-  for (const xmlNode* child = element->children; child; child = child->next) {
-    if (child->type != XML_ELEMENT_NODE) continue;
-    const std::string name = elementName(child);
-    if (pendingKey.isNil() && name == "key") {
-      pendingKey = Variant(NodeContents(child));
-      continue;
-    }
-    // An element of no value kind, a second key included, stores nothing but still
-    // uses up the pending key.
-    if (auto value = readValue(child, name, storage, pendingKey)) StoreValue(pendingKey, *value, storage);
-    pendingKey = Variant();
-  }
-}
-
-std::string NodeContents(const xmlNode* element) {
-  struct BufferFree {
-    void operator()(xmlBuffer* buffer) const noexcept { xmlBufferFree(buffer); }
-  };
-  std::string text;
-  for (const xmlNode* child = element->children; child; child = child->next) {
-    if (child->type == XML_TEXT_NODE) {
-      if (child->content) text += reinterpret_cast<const char*>(child->content);
-      continue;
-    }
-    std::unique_ptr<xmlBuffer, BufferFree> markup(xmlBufferCreate());
-    if (!markup) throw std::bad_alloc();
-    if (xmlNodeDump(markup.get(), child->doc, const_cast<xmlNode*>(child), 0, 0) < 0) {
-      throw std::bad_alloc();
-    }
-    text.append(reinterpret_cast<const char*>(xmlBufferContent(markup.get())),
-                static_cast<std::size_t>(xmlBufferLength(markup.get())));
-  }
-  return text;
+bool LoadableXML(std::string_view text) {
+  return text.size() <= kMaxDocumentSize && XmlDictionaryReader::Accepts(text);
 }
 
 }  // namespace XMLDictionary

@@ -2,18 +2,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <unordered_set>
 
-#include <libxml/tree.h>
 #include <pugixml.hpp>
 
 #include "platform/dictionary.h"
 #include "platform/folder_item.h"
 #include "platform/variant.h"
-#include "prefs/xml_document.h"
 
 // A dictionary of typed values as an XML document, in the property-list dialect (root
 // "plist", version 1.0, the entries in one "dict") or the xmldict dialect (root "xmldict",
@@ -34,14 +33,25 @@ std::unique_ptr<pugi::xml_document> ExportXML(const std::shared_ptr<Dictionary>&
 // The document's text, its DOCTYPE line second.
 std::string ExportXMLString(const std::shared_ptr<Dictionary>& dictionary, bool plist);
 // Replaces the file with the document's text, atomically. False when the file could not
-// be written; the old file is then as it was.
+// be written, or when LoadXML would not read the text back (values nested deeper than the
+// reader reads, or a text larger than its cap once escaped): the old file is then as it was.
 bool SaveXML(const std::shared_ptr<Dictionary>& dictionary, platform::FolderItem& file, bool plist);
 
-// Writes the entries of a dictionary or the items of a collection into `element` at
-// `level` TABs. `visited` holds every container entered so far in this export: a
+// What the levels of one export share. `visited` holds every container entered so far: a
 // container met again is left empty, so shared and self-containing containers end.
-void ParseStorage(const Variant& storage, pugi::xml_node element, std::vector<Variant>& visited,
-                  std::int32_t level, bool plist);
+// `length` is a lower bound of the length of the text so far; an export that may not be
+// longer than `limit` leaves off once it is sure to be.
+struct ExportWalk {
+  std::unordered_set<Variant, platform::VariantHash> visited;
+  std::size_t length = 0;
+  std::size_t limit = std::numeric_limits<std::size_t>::max();
+  bool tooLong() const { return length > limit; }
+};
+
+// Writes the entries of a dictionary or the items of a collection into `element` at
+// `level` TABs.
+void ParseStorage(const Variant& storage, pugi::xml_node element, ExportWalk& walk, std::int32_t level,
+                  bool plist);
 void ParseStorage(const Variant& storage, pugi::xml_node element, bool plist);
 
 // Puts a line end and `level` TABs before `node`, and with `closing` also as its last child.
@@ -61,24 +71,22 @@ void StoreValue(const Variant& key, const Variant& value, const Variant& storage
 
 // ---- Reader ----
 // Each form adds the document's entries to `target`, replacing entries under the same key
-// and merging nested dictionaries into the ones already there; lists are replaced. False
-// when the document is refused: not well-formed XML, the wrong root form, a version above
-// the dialect's, a reference to an entity, or nested deeper than kMaxDepth levels. The
-// levels are counted from the element that holds the top-level entries, so that the
-// property-list dialect's "plist" around its "dict" adds none: whatever is read can be
-// written in either dialect and read back.
+// and merging nested dictionaries into the ones already there; lists are replaced. False,
+// with `target` unchanged, when the document is refused: larger than kMaxDocumentSize, not
+// well-formed XML, declaring or referring to an entity, nested deeper than kMaxDepth levels,
+// the wrong root form, or a version above the dialect's. The levels are counted from the
+// element that holds the top-level entries, so that the property-list dialect's "plist"
+// around its "dict" adds none: whatever is read can be written in either dialect and read
+// back.
 
 constexpr int kMaxDepth = 1000;
-// A settings file is a few kilobytes; a file larger than this is refused unread.
-constexpr std::size_t kMaxDocumentSize = 64 * 1024 * 1024;
+// A settings file holds a few hundred bytes; the cap keeps reading and writing any file
+// within a second and a few dozen megabytes.
+constexpr std::size_t kMaxDocumentSize = 1024 * 1024;
 
 bool LoadXML(const std::shared_ptr<Dictionary>& target, std::string_view text);
 bool LoadXML(const std::shared_ptr<Dictionary>& target, const platform::FolderItem& file);
-bool LoadXML(const std::shared_ptr<Dictionary>& target, const xmlDoc& document);
-
-// Reads the children of `element` into the storage, recursively for "dict" and "array".
-void ParseXML(const xmlNode* element, const Variant& storage);
-// The element's text: text nodes as their value, every other child as its markup.
-std::string NodeContents(const xmlNode* element);
+// Whether LoadXML would read the text.
+bool LoadableXML(std::string_view text);
 
 }  // namespace XMLDictionary

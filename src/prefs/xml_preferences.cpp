@@ -1,5 +1,7 @@
 #include "prefs/xml_preferences.h"
 
+#include <cstdio>
+
 #include "platform/application_data.h"
 #include "platform/message_box.h"
 #include "platform/services.h"
@@ -16,6 +18,16 @@ constexpr const char* kSettingsFileName = "settings.xml";
 
 std::shared_ptr<platform::Dictionary> gPrefs;
 std::shared_ptr<platform::FolderItem> gPrefFile;
+
+// What InitPrefFile found in the file's place; it decides what a write may do there, so
+// that settings that could not be read are never lost to the write.
+enum class Found {
+  Replaceable,  // no file, or one that was read
+  Refused,      // a file that was read but refused: kept aside before it is replaced
+  Unreadable,   // a file that could not be read at all: never written over
+};
+Found gFound = Found::Replaceable;
+constexpr const char* kRefusedSuffix = ".refused";
 
 void showMessage(const std::string& heading, const std::string& detail) {
   if (platform::MessageBox* box = platform::services().messageBox) {
@@ -55,16 +67,35 @@ void InitPrefFile(const std::string& appname) {
 
   gPrefs = std::make_shared<platform::Dictionary>();
   gPrefFile = file;
+  gFound = Found::Replaceable;
   // A missing file is a first launch: the settings start empty and the next write makes it.
   if (gPrefFile->exists() && !XMLDictionary::LoadXML(gPrefs, *gPrefFile)) {
+    gFound = gPrefFile->readable() ? Found::Refused : Found::Unreadable;
     showMessage("Error Parsing the Preference File!!",
                 "The FolderItem used may not be the correct type of file!");
   }
 }
 
+namespace {
+
+// Writes the settings unless that would lose a file that could not be read.
+bool writeSettings() {
+  if (gFound == Found::Unreadable) return false;
+  if (gFound == Found::Refused) {
+    std::optional<std::filesystem::path> kept = gPrefFile->keepAs(kRefusedSuffix);
+    // A refused file that has gone meanwhile has nothing left to keep.
+    if (!kept && gPrefFile->exists()) return false;
+    if (kept) std::fprintf(stderr, "marivel: kept the settings file it could not read as %s\n", kept->c_str());
+    gFound = Found::Replaceable;
+  }
+  return XMLDictionary::SaveXML(gPrefs, *gPrefFile, false);
+}
+
+}  // namespace
+
 void WritePrefFile() {
   if (NotInitialized()) return;
-  if (!XMLDictionary::SaveXML(gPrefs, *gPrefFile, false)) {
+  if (!writeSettings()) {
     showMessage("Error Creating Preferences File!!!",
                 "You must call InitPrefFile to initialize the preferences first!");
   }
@@ -127,6 +158,7 @@ std::shared_ptr<platform::FolderItem> prefFile() { return gPrefFile; }
 void Release() {
   gPrefs.reset();
   gPrefFile.reset();
+  gFound = Found::Replaceable;
 }
 
 }  // namespace XMLPreferences

@@ -13,6 +13,9 @@
 // The settings file: a dictionary in memory bound to "settings.xml" in the folder named
 // appname inside the per-user configuration folder. Sets change memory only; the file
 // changes on WritePrefFile. Every failure is shown in a modal message and the call returns.
+// A file that InitPrefFile read but refused is kept as "settings.xml.refused" before the
+// first write replaces it (one line on stderr says so); one that it could not read at all
+// is never written over.
 namespace XMLPreferences {
 
 void InitPrefFile(const std::string& appname);

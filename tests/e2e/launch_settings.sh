@@ -2,6 +2,9 @@
 # A fresh settings folder: the folder "Marivel" appears at launch and Marivel/settings.xml
 # is written when the program quits. A direct build never counts launches; a store build
 # counts every launch at once and asks for a review ("Thanks!") on the fifth only.
+# A settings file that Marivel cannot read is said so at start-up and kept as
+# settings.xml.refused before the first write replaces it: at quit in a direct build, as
+# soon as the message is closed in a store build.
 source "$(dirname "$0")/lib.sh"
 start_x
 
@@ -24,6 +27,38 @@ quit() {
 review_shown() {
   xdotool search --onlyvisible --name '^Thanks!$' >/dev/null
 }
+
+# Starts marivel on a settings file it refuses, and closes the message it shows first.
+launch_past_the_message() {
+  "$MARIVEL" >"$E2E_DIR/marivel.log" 2>&1 &
+  MARIVEL_PID=$!
+  local box
+  box=$(timeout 20 xdotool search --sync --onlyvisible --pid "$MARIVEL_PID" | head -n1) ||
+    fail "no message at start-up: $(cat "$E2E_DIR/marivel.log")"
+  xdotool windowfocus --sync "$box" key Return
+  MARIVEL_WINDOW=$(timeout 20 xdotool search --sync --onlyvisible --name '^Marivel 2$' | head -n1) ||
+    fail "no window 'Marivel 2' after the message: $(cat "$E2E_DIR/marivel.log")"
+}
+
+refused_file_is_kept() {
+  local newer='<xmldict version="1.2"><key>open_counter</key><integer>7</integer></xmldict>'
+  mkdir -p "$XDG_CONFIG_HOME/Marivel"
+  printf '%s' "$newer" >"$settings"
+  launch_past_the_message
+  if [ "$MARIVEL_EDITION" = direct ]; then
+    sleep 0.5
+    [ "$(cat "$settings")" = "$newer" ] || fail "the refused file changed before quit: $(cat "$settings")"
+    [ ! -e "$settings.refused" ] || fail "the refused file was kept aside before any write"
+  else
+    wait_for 5 counter_is 1 || fail "the store build did not count its launch: $(cat "$settings")"
+  fi
+  quit
+  [ "$(cat "$settings.refused")" = "$newer" ] || fail "the refused file was not kept: $(ls -a "${settings%/*}")"
+  grep -qx "marivel: kept the settings file it could not read as $settings.refused" "$E2E_DIR/marivel.log" ||
+    fail "no line on stderr: $(cat "$E2E_DIR/marivel.log")"
+  rm -rf "$XDG_CONFIG_HOME/Marivel"
+}
+refused_file_is_kept
 
 start_marivel
 [ -d "$XDG_CONFIG_HOME/Marivel" ] || fail "no settings folder after launch"

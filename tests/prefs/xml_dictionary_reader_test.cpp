@@ -122,6 +122,8 @@ TEST(XmlDictionaryReader, RootsAndVersions) {
       {"<anything version=\"1.0\">" + entry + "</anything>", true},
       {"<xmldict version=\"1.2\">" + entry + "</xmldict>", false},
       {"<xmldict version=\"2\">" + entry + "</xmldict>", false},
+      {"<!DOCTYPE xmldict [<!ATTLIST xmldict version CDATA \"1.2\">]><xmldict>" + entry + "</xmldict>", false},
+      {"<xmldict>" + entry + "</xmldict>" + std::string(XMLDictionary::kMaxDocumentSize, ' '), false},
       {"<plist version=\"1.0\"><dict>" + entry + "</dict></plist>", true},
       {"<plist><dict>" + entry + "</dict></plist>", true},
       {"<plist version=\"1.05\"><dict>" + entry + "</dict></plist>", false},
@@ -134,6 +136,7 @@ TEST(XmlDictionaryReader, RootsAndVersions) {
       {"<xmldict><key>a</key></xmldct>", false},
       {"<?xml version=\"1.0\"?>", false},
       {"<?xml version=\"1.0\"?>\n<!-- c -->\n<xmldict>" + entry + "</xmldict>\n<?pi x?>\n", true},
+      {"<?xml version=\"1.10\" standalone=\"yes\"?><xmldict>" + entry + "</xmldict>", true},
       {"<xmldict>" + entry + "</xmldict>junk", false},
       {"junk<xmldict>" + entry + "</xmldict>", false},
       {"<xmldict>" + entry + "</xmldict><xmldict/>", false},
@@ -171,6 +174,9 @@ TEST(XmlDictionaryReader, TextThatIsNotWellFormedIsRefusedSilently) {
       xmldict(entry + "<key>b</key><string>&#x110000;</string>"),
       xmldict(entry + "<key>b</key><string>&#1;</string>"),
       "<?xml version=\"1.0\" encoding=\"no-such-encoding\"?>" + xmldict(entry),
+      "<?xml version=\"2.0\"?>" + xmldict(entry),
+      "<?xml version=\"1.\"?>" + xmldict(entry),
+      "<?xml version=\"1.0a\"?>" + xmldict(entry),
   };
   ::testing::internal::CaptureStderr();
   for (const auto& text : cases) {
@@ -202,7 +208,8 @@ TEST_F(ReaderFiles, EntitiesAreNeitherExpandedNorFetched) {
     bool accepted;
   };
   const Case cases[] = {
-      {"<!DOCTYPE xmldict [<!ENTITY e \"unused\">]>" + xmldict(entry), true},
+      {"<!DOCTYPE xmldict [<!ENTITY e \"unused\">]>" + xmldict(entry), false},  // declared is enough
+      {"<!DOCTYPE xmldict [<!ELEMENT xmldict ANY>]>" + xmldict(entry), true},
       {"<!DOCTYPE xmldict [<!ENTITY e \"<key>b</key><true/>\">]>" + xmldict(entry + "&e;"), false},
       {"<!DOCTYPE xmldict [<!ENTITY e \"x\">]>" + xmldict(entry + "<key>b</key><string>&e;</string>"), false},
       {"<!DOCTYPE xmldict [<!ENTITY v \"1.1\">]><xmldict version=\"&v;\">" + entry + "</xmldict>", false},
@@ -279,12 +286,17 @@ TEST(XmlDictionaryReader, ElementsAndPairing) {
       {"<key>i</key><integer>42</integer><key>j</key><integer>-17</integer><key>k</key><integer/>"
        "<key>l</key><integer>99999999999</integer><key>m</key><integer>3.9</integer>",
        "{i=i:42, j=i:-17, k=i:0, l=i:2147483647, m=i:3}"},
+      {"<key>i</key><integer>--5</integer><key>j</key><integer>+-5</integer><key>r</key><real>--5</real>",
+       "{i=i:0, j=i:0, r=r:0}"},
       {"<key>r</key><real>1234567.125</real><key>s</key><real>-2.5e3x</real><key>t</key><real>abc</real>",
        "{r=r:1234567.125, s=r:-2500, t=r:0}"},
       {"<key>c</key><color>#FF8000</color><key>d</key><color>#FF</color><key>e</key><color>#1234567</color>",
        "{c=#FF8000, d=#0000FF, e=#234567}"},
       {"<key>d</key><date>2024-02-29 13:05:09</date><key>e</key><date>2023-02-29</date>",
        "{d=d:2024-02-29 13:05:09, e=nil}"},
+      {"<key>a</key><date>2024x01-01</date><key>b</key><date>2024-01x01</date><key>c</key><date>2024-01-01x</date>"
+       "<key>d</key><date>2024-01-01 12:00x00</date>",
+       "{a=nil, b=nil, c=nil, d=nil}"},
       {"<key>s</key><string>   </string><key>t</key><string/><key>u</key><string>a<b x=\"1\">c</b>d</string>",
        "{s=s:\"   \", t=s:\"\", u=s:\"a<b x=\"1\">c</b>d\"}"},
       {"<key>n</key><null/><key>y</key><true/><key>f</key><false/>", "{n=nil, y=true, f=false}"},
@@ -397,12 +409,22 @@ TEST(XmlDictionaryReader, FileForm) {
   std::filesystem::remove_all(folder);
 }
 
-TEST(XmlDictionaryReader, NodeContentsKeepsMarkupOfEveryOtherNode) {
-  auto document = XMLDictionary::ParseXmlDocument("<s>a&amp;<b/><!--c--><![CDATA[<d>]]> </s>", 2);
-  ASSERT_TRUE(document);
-  const xmlNode* s = xmlDocGetRootElement(document.get());
-  EXPECT_EQ(XMLDictionary::NodeContents(s), "a&<b/><!--c--><![CDATA[<d>]]> ");
-  EXPECT_EQ(XMLDictionary::NodeContents(s->children->next), "");
+TEST(XmlDictionaryReader, TextOfAnElementKeepsTheMarkupOfEveryOtherNode) {
+  auto read = load(xmldict("<key>s</key><string>a&amp;<b/><!--c--><![CDATA[<d>]]> <?pi x?>"
+                           "<e f='&lt;&quot;&#10;'>g&gt;<h>i</h></e></string>"));
+  EXPECT_EQ(valueText(read), "{s=s:\"a&<b/><!--c--><![CDATA[<d>]]> <?pi x?><e f=\"&lt;&quot;&#10;\">g&gt;<h>i</h></e>\"}");
+}
+
+// One start tag can hold many attributes; each must still be told from the others.
+TEST(XmlDictionaryReader, ManyAttributesAreReadAndADuplicateAmongThemRefused) {
+  std::string attributes;
+  for (int i = 0; i < 20000; ++i) attributes += " a" + std::to_string(i) + "=\"\"";
+  bool accepted = false;
+  auto read = load("<xmldict" + attributes + "><key>a</key><integer>1</integer></xmldict>", &accepted);
+  EXPECT_TRUE(accepted);
+  EXPECT_EQ(valueText(read), "{a=i:1}");
+  load("<xmldict" + attributes + " a7=\"\"><key>a</key><integer>1</integer></xmldict>", &accepted);
+  EXPECT_FALSE(accepted);
 }
 
 }  // namespace

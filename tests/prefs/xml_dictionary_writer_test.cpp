@@ -258,6 +258,66 @@ class SaveXmlTest : public ::testing::Test {
   std::filesystem::path folder_;
 };
 
+// Whatever SaveXML writes, LoadXML reads back to the same values, but for the conversions
+// the dialect makes (the property list has no nil, colour or file): so the values read back
+// write the very same text. What cannot be written so (too deep, too large once escaped)
+// makes SaveXML fail and leaves the file as it was.
+TEST_F(SaveXmlTest, WhatSaveXmlWritesLoadXmlReadsBack) {
+  const std::size_t cap = XMLDictionary::kMaxDocumentSize;
+  auto nestedLists = [](int levels) {  // levels of value elements under the top-level entry
+    Variant value = std::make_shared<Collection>();
+    for (int i = 1; i < levels; ++i) value = collectionOf({value});
+    return dictionaryOf({{"k", value}});
+  };
+  auto text = [](std::string value) { return dictionaryOf({{"k", std::move(value)}}); };
+  auto repeated = [](std::string_view piece, std::size_t times) {
+    std::string all;
+    for (std::size_t i = 0; i < times; ++i) all += piece;
+    return all;
+  };
+  auto shared = collectionOf({1});
+  struct Case {
+    const char* what;
+    std::shared_ptr<Dictionary> dictionary;
+    bool saved;
+  };
+  const Case cases[] = {
+      {"every kind of value",
+       dictionaryOf({{"n", Variant()}, {"i", -7}, {"r", 1.0 / 3}, {"d", platform::Date(2024, 2, 29, 1, 2, 3)},
+                     {"s", "a <!--c--> & \r\n"}, {"b", true}, {"c", Color{0xFF8000}},
+                     {"m", std::make_shared<MemoryBlock>(std::string("\0\1", 2))},
+                     {"f", std::make_shared<platform::FolderItem>("/")}, {"u", std::make_shared<Unwritable>()},
+                     {"a", shared}, {"again", shared}, {"x", dictionaryOf({{"y", "z"}})}}),
+       true},
+      {"a text of 2-byte characters filling the cap", text(repeated("\u00e9", cap / 2 - 200)), true},
+      {"a text of 2-byte characters over the cap", text(repeated("\u00e9", cap / 2 + 1)), false},
+      {"a text of 10,000,001 bytes with a comment in it",
+       text(repeated("\u00e9", 5'000'000) + "<!---->"), false},
+      {"a text of '>' that escaping takes over the cap", text(std::string(cap / 4 + 1, '>')), false},
+      {"a text of CRs that escaping takes over the cap", text(std::string(cap / 5 + 1, '\r')), false},
+      {"values nested as deep as the reader reads", nestedLists(XMLDictionary::kMaxDepth - 1), true},
+      {"values nested one level deeper", nestedLists(XMLDictionary::kMaxDepth), false},
+  };
+  platform::FolderItem file(folder_ / "settings.xml");
+  for (const auto& c : cases) {
+    for (bool plist : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (plist ? ", property list" : ", xmldict"));
+      std::ofstream(file.path(), std::ios::trunc) << "old";
+      const bool saved = XMLDictionary::SaveXML(c.dictionary, file, plist);
+      EXPECT_EQ(saved, c.saved);
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1) << "one file, no other";
+      if (!saved) {
+        std::ifstream in(file.path(), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+        continue;
+      }
+      auto read = std::make_shared<Dictionary>();
+      EXPECT_TRUE(XMLDictionary::LoadXML(read, file));
+      EXPECT_TRUE(XMLDictionary::ExportXMLString(read, plist) == XMLDictionary::ExportXMLString(c.dictionary, plist));
+    }
+  }
+}
+
 TEST_F(SaveXmlTest, ReplacesTheFileWithTheDocumentText) {
   platform::FolderItem file(folder_ / "out.xml");
   std::ofstream(file.path()) << "old content that is longer than the new document will be......"
@@ -272,6 +332,23 @@ TEST_F(SaveXmlTest, ReplacesTheFileWithTheDocumentText) {
   EXPECT_EQ(file.macType(), "");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1)
       << "no temporary file is left behind";
+}
+
+// A writer killed mid-write leaves its temporary file beside the settings file; the next
+// write that succeeds removes it, and nothing else.
+TEST_F(SaveXmlTest, RemovesTheTemporaryFilesOfAnEarlierWrite) {
+  namespace fs = std::filesystem;
+  const std::vector<std::string> leftovers{".out.xml.a1B2c3", ".out.xml.XXXXXX"};
+  const std::vector<std::string> others{".out.xml.a1B2c", ".out.xml.a1B2c3d", ".other.xml.a1B2c3", "out.xml.a1B2c3"};
+  for (const auto& name : leftovers) std::ofstream(folder_ / name) << std::string(1000, 'x');
+  for (const auto& name : others) std::ofstream(folder_ / name) << "kept";
+  fs::create_directory(folder_ / ".out.xml.folder");
+
+  platform::FolderItem file(folder_ / "out.xml");
+  ASSERT_TRUE(XMLDictionary::SaveXML(dictionaryOf({{"a", 1}}), file, false));
+  for (const auto& name : leftovers) EXPECT_FALSE(fs::exists(folder_ / name)) << name;
+  for (const auto& name : others) EXPECT_TRUE(fs::exists(folder_ / name)) << name;
+  EXPECT_TRUE(fs::is_directory(folder_ / ".out.xml.folder"));
 }
 
 TEST_F(SaveXmlTest, KeepsPermissionsAndWritesThroughASymbolicLink) {
