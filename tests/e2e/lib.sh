@@ -159,12 +159,24 @@ point_at_menu_item() {
   [ "${2:-}" != click ] || xdotool click 1
 }
 
-# A private sound server for this test (see lib_pulse.sh), stopped on exit.
+# A private sound server for this test (see lib_pulse.sh), stopped on exit: PulseAudio, or
+# PipeWire when MARIVEL_SOUND_SERVER is "pipewire". start_sound_server starts it again on
+# the same socket after stop_sound_server.
 source "$(dirname "${BASH_SOURCE[0]}")/lib_pulse.sh"
 start_pulse() {
   trap 'stop_pulse; e2e_cleanup' EXIT
-  start_private_pulse "$E2E_DIR/pulse"
+  start_sound_server
 }
+start_sound_server() {
+  if [ "${MARIVEL_SOUND_SERVER:-pulseaudio}" = pipewire ]; then
+    start_private_pipewire "$E2E_DIR/pulse"
+  else
+    start_private_pulse "$E2E_DIR/pulse"
+  fi
+}
+
+# The lines the program said on stderr.
+said() { grep '^marivel: ' "$E2E_DIR/marivel.log" || true; }
 
 # True while the program's stream to the sound server is corked: it asks for nothing.
 sound_stream_corked() {

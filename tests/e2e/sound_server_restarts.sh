@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The sound server restarts while the program sits idle, as a desktop's does after a device
+# change, an update or a crash: the program says so in one line and runs on, and the next
+# key sounds through the server that is back, within a second or two. Runs against
+# PulseAudio, and against PipeWire with MARIVEL_SOUND_SERVER=pipewire.
+source "$(dirname "$0")/lib.sh"
+start_pulse
+start_x
+start_marivel
+hold q
+sleep 0.3
+let_go q
+wait_for 10 sound_stream_corked || fail "the stream never paused: $(pactl list sink-inputs)"
+
+stop_sound_server
+sleep 0.5
+start_sound_server
+recording="$E2E_DIR/sink.raw"
+record_sink "$recording"
+sleep 0.3
+
+hold q
+wait_for 2 sound_stream_running || fail "no stream plays within 2 s of the key: $(cat "$E2E_DIR/marivel.log")"
+sleep 0.5
+let_go q
+sleep 0.5
+stop_recording
+kill -0 "$MARIVEL_PID" || fail "marivel ended: $(cat "$E2E_DIR/marivel.log")"
+[ "$(said)" = "marivel: the sound server went away; playing silently until it answers again." ] ||
+  fail "the program said: $(said)"
+mapfile -t stretch < <(python3 "$(dirname "$0")/sound_regions.py" "$recording")
+[ "${#stretch[@]}" -eq 1 ] || fail "expected the note alone, found ${#stretch[@]} stretches of sound"
+read -r _ _ pitch _ <<<"${stretch[0]}"
+awk -v p="$pitch" 'BEGIN { exit !(p > 121.5 && p < 125.5) }' || fail "the key sounds at $pitch Hz, not B2's 123.5"
