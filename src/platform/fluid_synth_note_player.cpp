@@ -33,8 +33,7 @@ constexpr int kServerLatencyMicroseconds = 30000;
 // Below half the last bit of a 16-bit sink: what the server would play as exact silence.
 constexpr float kInaudible = 1.0f / 65536;
 
-// How long the sound stays below hearing, tail and reverb done, before the stream pauses:
-// long enough that playing on after a rest rarely waits for the stream to start again.
+// How long the sound stays below hearing, tail and reverb done, before the stream pauses.
 constexpr double kIdleSeconds = 2.0;
 
 // FluidSynth reports through its own log straight onto stderr, several lines for one
@@ -85,9 +84,9 @@ FluidSynthNotePlayer::FluidSynthNotePlayer(std::vector<std::string> soundFonts, 
   fluid_settings_setnum(settings_, "synth.sample-rate", sampleRate);
   fluid_settings_setnum(settings_, "synth.gain", kGain);
   // Every instrument's samples are read with the SoundFont, on the loading thread. Read
-  // only when an instrument is chosen, they took up to 45 ms of the window's thread, under
-  // the synth's lock that every note start also takes; loaded up front, the system's font
-  // costs about 130 MB more and half a second more before the first note (bench/startup.sh).
+  // only when chosen, an instrument took up to 45 ms of the window's thread, under the
+  // synth's lock that every note start takes too. Read up front, the system's font costs
+  // about 125 MB more (bench/startup.sh), and a key struck at start-up waits 0.3 s longer.
   fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 0);
   fluid_settings_setint(settings_, "audio.period-size", kPeriodSize);
   fluid_settings_setint(settings_, "audio.periods", kPeriods);
