@@ -178,6 +178,26 @@ start_sound_server() {
 # The lines the program said on stderr.
 said() { grep '^marivel: ' "$E2E_DIR/marivel.log" || true; }
 
+# Holds the key $1 until the program's stream plays, at most 2 s, then half a second more.
+play_until_heard() {
+  hold "$1"
+  wait_for 2 sound_stream_running || fail "no stream plays within 2 s of the key: $(cat "$E2E_DIR/marivel.log")"
+  sleep 0.5
+  let_go "$1"
+}
+
+# Fails unless the recording $1 holds one stretch of sound alone, its fundamental between
+# $2 and $3 Hz (the note $4); sets STRETCH_START and STRETCH_END, in seconds.
+expect_one_note() {
+  local stretch pitch
+  mapfile -t stretch < <(python3 "$(dirname "${BASH_SOURCE[0]}")/sound_regions.py" "$1")
+  printf '%s\n' "${stretch[@]}" >&2
+  [ "${#stretch[@]}" -eq 1 ] || fail "expected $4 alone, found ${#stretch[@]} stretches of sound"
+  read -r STRETCH_START STRETCH_END pitch _ <<<"${stretch[0]}"
+  awk -v p="$pitch" -v low="$2" -v high="$3" 'BEGIN { exit !(p > low && p < high) }' ||
+    fail "the key sounds at $pitch Hz, not $4"
+}
+
 # True while the program's stream to the sound server is corked: it asks for nothing.
 sound_stream_corked() {
   pactl list sink-inputs | grep -q 'Corked: yes'

@@ -16,25 +16,16 @@ kill -0 "$MARIVEL_PID" || fail "marivel ended with the server: $(cat "$E2E_DIR/m
 start_sound_server
 recording="$E2E_DIR/sink.raw"
 record_sink "$recording"
-sleep 0.3
 
 # D3 while q is still down; then q stays down through D3's tail and well beyond.
-hold e
-wait_for 2 sound_stream_running || fail "no stream plays within 2 s of the key: $(cat "$E2E_DIR/marivel.log")"
-sleep 0.5
-let_go e
+play_until_heard e
 sleep 5
 let_go q
 sleep 0.5
 stop_recording
 kill -0 "$MARIVEL_PID" || fail "marivel ended: $(cat "$E2E_DIR/marivel.log")"
 [ "$(said | wc -l)" -eq 1 ] || fail "expected one line on the server's going, got: $(cat "$E2E_DIR/marivel.log")"
-
-mapfile -t stretch < <(python3 "$(dirname "$0")/sound_regions.py" "$recording")
-printf '%s\n' "${stretch[@]}" >&2
-[ "${#stretch[@]}" -eq 1 ] || fail "expected D3 alone, found ${#stretch[@]} stretches of sound"
-read -r start end pitch _ <<<"${stretch[0]}"
-awk -v p="$pitch" 'BEGIN { exit !(p > 144.5 && p < 149) }' || fail "the key sounds at $pitch Hz, not D3's 146.8"
+expect_one_note "$recording" 144.5 149 "D3 (146.8 Hz)"
 # D3 held half a second, and its tail: not the five seconds more that q was held.
-awk -v s="$start" -v e="$end" 'BEGIN { exit !(e - s < 4) }' ||
-  fail "sound from $start s to $end s: the held note came back"
+awk -v s="$STRETCH_START" -v e="$STRETCH_END" 'BEGIN { exit !(e - s < 4) }' ||
+  fail "sound from $STRETCH_START s to $STRETCH_END s: the held note came back"

@@ -17,18 +17,11 @@ sleep 0.5
 start_sound_server
 recording="$E2E_DIR/sink.raw"
 record_sink "$recording"
-sleep 0.3
 
-hold q
-wait_for 2 sound_stream_running || fail "no stream plays within 2 s of the key: $(cat "$E2E_DIR/marivel.log")"
-sleep 0.5
-let_go q
+play_until_heard q
 sleep 0.5
 stop_recording
 kill -0 "$MARIVEL_PID" || fail "marivel ended: $(cat "$E2E_DIR/marivel.log")"
 [ "$(said)" = "marivel: the sound server went away; playing silently until it answers again." ] ||
   fail "the program said: $(said)"
-mapfile -t stretch < <(python3 "$(dirname "$0")/sound_regions.py" "$recording")
-[ "${#stretch[@]}" -eq 1 ] || fail "expected the note alone, found ${#stretch[@]} stretches of sound"
-read -r _ _ pitch _ <<<"${stretch[0]}"
-awk -v p="$pitch" 'BEGIN { exit !(p > 121.5 && p < 125.5) }' || fail "the key sounds at $pitch Hz, not B2's 123.5"
+expect_one_note "$recording" 121.5 125.5 "B2 (123.5 Hz)"

@@ -21,15 +21,9 @@ record_sink "$recording"
 # The program looks for the server at most once a second: the key comes later than that
 # after its first look, so this key must find it.
 sleep "$(awk -v t="$looked_at" -v now="$(date +%s.%N)" 'BEGIN { w = t + 1.2 - now; print (w > 0.3 ? w : 0.3) }')"
-hold q
-wait_for 2 sound_stream_running || fail "no stream plays within 2 s of the key: $(cat "$E2E_DIR/marivel.log")"
-sleep 0.5
-let_go q
+play_until_heard q
 sleep 0.5
 stop_recording
 kill -0 "$MARIVEL_PID" || fail "marivel ended: $(cat "$E2E_DIR/marivel.log")"
 one_line_said || fail "the program said more: $(said)"
-mapfile -t stretch < <(python3 "$(dirname "$0")/sound_regions.py" "$recording")
-[ "${#stretch[@]}" -eq 1 ] || fail "expected the note alone, found ${#stretch[@]} stretches of sound"
-read -r _ _ pitch _ <<<"${stretch[0]}"
-awk -v p="$pitch" 'BEGIN { exit !(p > 121.5 && p < 125.5) }' || fail "the key sounds at $pitch Hz, not B2's 123.5"
+expect_one_note "$recording" 121.5 125.5 "B2 (123.5 Hz)"

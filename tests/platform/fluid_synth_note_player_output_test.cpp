@@ -77,7 +77,7 @@ class FakeOutput : public platform::AudioOutput {
 
   std::vector<float> left, right;  // what the sink heard
   int blocks = 0;
-  bool serverThere = true;  // set straight only while the player is not playing
+  bool serverThere = true;  // the test changes it only between the player's calls
 
  private:
   Render render_;
