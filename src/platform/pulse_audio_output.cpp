@@ -123,8 +123,7 @@ void PulseAudioOutput::drop() {
 // Cuts the context and the stream off from us. They are released later: drop() may run
 // inside their own callbacks, where libpulse is still using them.
 void PulseAudioOutput::detach() {
-  if (deadline_) pa_threaded_mainloop_get_api(loop_)->time_free(deadline_);
-  deadline_ = nullptr;
+  stopDeadline();
   releaseDropped();
   if (stream_) {
     pa_stream_set_write_callback(stream_, nullptr, nullptr);
@@ -133,6 +132,11 @@ void PulseAudioOutput::detach() {
   if (context_) pa_context_set_state_callback(context_, nullptr, nullptr);
   droppedStream_ = std::exchange(stream_, nullptr);
   droppedContext_ = std::exchange(context_, nullptr);
+}
+
+void PulseAudioOutput::stopDeadline() {
+  if (deadline_) pa_threaded_mainloop_get_api(loop_)->time_free(deadline_);
+  deadline_ = nullptr;
 }
 
 void PulseAudioOutput::releaseDropped() {
@@ -221,8 +225,7 @@ void PulseAudioOutput::onStreamState(pa_stream* stream, void* self) {
   switch (pa_stream_get_state(stream)) {
     case PA_STREAM_READY:
       output->link_ = Link::up;
-      if (output->deadline_) pa_threaded_mainloop_get_api(output->loop_)->time_free(output->deadline_);
-      output->deadline_ = nullptr;
+      output->stopDeadline();
       if (!output->paused_) output->start();
       pa_threaded_mainloop_signal(output->loop_, 0);
       break;

@@ -55,6 +55,7 @@ class PulseAudioOutput : public AudioOutput {
   void start();
   void drop();
   void detach();
+  void stopDeadline();
   void releaseDropped();
   void write(size_t bytes);
 
