@@ -9,6 +9,7 @@ packages=(
   libfluidsynth-dev libasound2-dev fluid-soundfont-gm timgm6mb-soundfont
   libpugixml-dev libexpat1-dev libx11-dev libxi-dev libxtst-dev libpulse-dev fonts-dejavu-core
   pulseaudio pulseaudio-utils
+  pipewire pipewire-pulse wireplumber dbus-daemon
   xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick xtrace openbox
   clang libclang-rt-14-dev
 )

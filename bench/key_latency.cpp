@@ -2,10 +2,12 @@
 // keyboard does, and waits for the running program to trace the note it starts
 // (MARIVEL_NOTE_TRACE), on the same CLOCK_MONOTONIC. Also times the release to the note end.
 //
-//   key_latency <trace-file> [presses (default 300)] [key (default q)]
+//   key_latency <trace-file> [presses (default 300)] [key (default q)] [x,y ...]
 //
 // The program's window must be the active one. Presses come at random moments, so that
-// they fall anywhere in the program's 5 ms poll period.
+// they fall anywhere in the program's 5 ms poll period. Given points on the screen, each
+// press comes 0 to 10 ms after a click on one of them, another than the last, as when one
+// hand chooses an instrument while the other plays.
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -20,6 +22,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_clock.h"
@@ -85,11 +88,16 @@ Summary summarise(std::vector<double> values) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s <trace-file> [presses] [key]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <trace-file> [presses] [key] [x,y ...]\n", argv[0]);
     return 2;
   }
   const int presses = argc > 2 ? std::atoi(argv[2]) : 300;
   const char* key = argc > 3 ? argv[3] : "q";
+  std::vector<std::pair<int, int>> clicks;
+  for (int i = 4; i < argc; ++i) {
+    int x, y;
+    if (std::sscanf(argv[i], "%d,%d", &x, &y) == 2) clicks.emplace_back(x, y);
+  }
   Display* display = XOpenDisplay(nullptr);
   if (!display) {
     std::fprintf(stderr, "key_latency: cannot open the display\n");
@@ -104,10 +112,22 @@ int main(int argc, char** argv) {
 
   std::mt19937 random(std::random_device{}());
   std::uniform_real_distribution<double> pause(15, 35);
+  std::uniform_real_distribution<double> afterClick(0, 10);
   std::vector<double> down, up;
   int missed = 0;
+  size_t lastClick = clicks.size();
   for (int i = 0; i < presses; ++i) {
     sleepMs(pause(random));
+    if (clicks.size() > 1) {
+      size_t next;
+      do next = std::uniform_int_distribution<size_t>(0, clicks.size() - 1)(random); while (next == lastClick);
+      lastClick = next;
+      XTestFakeMotionEvent(display, -1, clicks[next].first, clicks[next].second, CurrentTime);
+      XTestFakeButtonEvent(display, 1, True, CurrentTime);
+      XTestFakeButtonEvent(display, 1, False, CurrentTime);
+      XSync(display, False);
+      sleepMs(afterClick(random));
+    }
     const double pressed = nowMs();
     XTestFakeKeyEvent(display, keycode, True, CurrentTime);
     XSync(display, False);

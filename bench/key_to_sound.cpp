@@ -3,6 +3,7 @@
 // from the null sink's monitor on the same CLOCK_MONOTONIC.
 //
 //   key_to_sound [presses (default 100)] [long silence s (default 20)] [key (default q)]
+//                [presses after 4 s of silence (default 5)]
 //
 // The program's window must be the active one and nothing else may play to the sink. A
 // press comes only after 50 ms of exact silence at the sink, at a random moment within the
@@ -124,6 +125,7 @@ int main(int argc, char** argv) {
   const int presses = argc > 1 ? std::atoi(argv[1]) : 100;
   const double longSilenceMs = (argc > 2 ? std::atof(argv[2]) : 20) * 1e3;
   const char* key = argc > 3 ? argv[3] : "q";
+  const int afterCorkPresses = argc > 4 ? std::atoi(argv[4]) : 5;
 
   Display* display = XOpenDisplay(nullptr);
   if (!display) {
@@ -180,7 +182,7 @@ int main(int argc, char** argv) {
     all.push_back(ms);
   };
   for (int i = 0; i < presses; ++i) keep(running, press(50));
-  for (int i = 0; i < 5; ++i) keep(afterCork, press(4000));
+  for (int i = 0; i < afterCorkPresses; ++i) keep(afterCork, press(4000));
   const double afterLongSilence = press(longSilenceMs);
   keep(afterCork, afterLongSilence);
 

@@ -25,9 +25,14 @@ int main(int argc, char** argv) {
                                             : platform::FluidSynthNotePlayer::soundFontPlaces();
   bool opened = false;
   platform::FluidSynthNotePlayer player(
-      fonts, 44100, [&](int rate, platform::AudioOutput::Render render) {
-        auto output = platform::PulseAudioOutput::open("sound_dropouts", rate, latencyUs, std::move(render));
-        opened = output != nullptr;
+      fonts, 44100, [&](int rate, platform::AudioOutput::Render render, platform::AudioOutput::Lost lost) {
+        auto output = platform::PulseAudioOutput::open("sound_dropouts", rate, latencyUs, std::move(render),
+                                                       std::move(lost));
+        if (output) {
+          output->lock();
+          opened = output->connected();
+          output->unlock();
+        }
         return std::unique_ptr<platform::AudioOutput>(std::move(output));
       });
   player.setInstrument(17);

@@ -33,6 +33,9 @@ constexpr int kServerLatencyMicroseconds = 30000;
 // Below half the last bit of a 16-bit sink: what the server would play as exact silence.
 constexpr float kInaudible = 1.0f / 65536;
 
+// How long the sound stays below hearing, tail and reverb done, before the stream pauses.
+constexpr double kIdleSeconds = 2.0;
+
 // FluidSynth reports through its own log straight onto stderr, several lines for one
 // missing device. We say what went wrong in our own words instead.
 void ignoreFluidLog(int, const char*, void*) {}
@@ -54,10 +57,11 @@ void complain(const std::string& line) {
 }  // namespace
 
 FluidSynthNotePlayer::FluidSynthNotePlayer()
-    : FluidSynthNotePlayer(soundFontPlaces(), 44100, [](int sampleRate, AudioOutput::Render render) {
-        return PulseAudioOutput::open("Marivel", sampleRate, kServerLatencyMicroseconds,
-                                      std::move(render));
-      }) {}
+    : FluidSynthNotePlayer(soundFontPlaces(), 44100,
+                           [](int sampleRate, AudioOutput::Render render, AudioOutput::Lost lost) {
+                             return PulseAudioOutput::open("Marivel", sampleRate, kServerLatencyMicroseconds,
+                                                           std::move(render), std::move(lost));
+                           }) {}
 
 FluidSynthNotePlayer::FluidSynthNotePlayer(std::vector<std::string> soundFonts, int sampleRate,
                                            OutputOpener open)
@@ -79,9 +83,11 @@ FluidSynthNotePlayer::FluidSynthNotePlayer(std::vector<std::string> soundFonts, 
   settings_ = new_fluid_settings();
   fluid_settings_setnum(settings_, "synth.sample-rate", sampleRate);
   fluid_settings_setnum(settings_, "synth.gain", kGain);
-  // Reads an instrument's samples only when it is chosen: the full General MIDI font
-  // would take half a second and 130 MB to load, of which one channel uses one preset.
-  fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
+  // Every instrument's samples are read with the SoundFont, on the loading thread. Read
+  // only when chosen, an instrument took up to 45 ms of the window's thread, under the
+  // synth's lock that every note start takes too. Read up front, the system's font costs
+  // about 125 MB more (bench/startup.sh), and a key struck at start-up waits 0.3 s longer.
+  fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 0);
   fluid_settings_setint(settings_, "audio.period-size", kPeriodSize);
   fluid_settings_setint(settings_, "audio.periods", kPeriods);
   fluid_settings_setint(settings_, "audio.pulseaudio.adjust-latency", 0);
@@ -147,14 +153,28 @@ bool FluidSynthNotePlayer::startAudio() {
   // The desktop's sound server first (PulseAudio, or PipeWire's PulseAudio service): it
   // mixes us with other programs, and our own stream can fall silent while nothing plays.
   if (openOutput_) {
-    output_ = openOutput_(sampleRate_, [this](float* frames, int count) { renderForOutput(frames, count); });
-    if (output_) return true;
+    output_ = openOutput_(
+        sampleRate_, [this](float* frames, int count) { renderForOutput(frames, count); },
+        [this](bool wasHeard) { outputLost(wasHeard); });
   }
-  if (startFluidDriver()) return true;
+  if (output_) {
+    output_->lock();
+    const bool connected = output_->connected();
+    output_->unlock();
+    if (connected) return true;
+  }
+  // No server now: a machine without one plays straight to the sound card. Where that
+  // fails too, the server may just not be up yet (a session still starting): the stream
+  // stays, and each note looks for the server again.
+  if (startFluidDriver()) {
+    output_.reset();
+    return true;
+  }
   complain(
       "no audio output device could be opened (tried PulseAudio and ALSA); install and start a"
-      " sound server such as pipewire-pulse or pulseaudio to hear notes. Playing silently.");
-  return false;
+      " sound server such as pipewire-pulse or pulseaudio to hear notes. Playing silently until"
+      " one answers.");
+  return output_ != nullptr;
 }
 
 bool FluidSynthNotePlayer::startFluidDriver() {
@@ -176,6 +196,13 @@ bool FluidSynthNotePlayer::startFluidDriver() {
     if (driver_) return true;
   }
   return false;
+}
+
+void FluidSynthNotePlayer::outputLost(bool wasHeard) {
+  // Nothing rendered from here on is heard; a note left sounding would go on where it
+  // stopped once a server is there again, long after its key.
+  fluid_synth_all_sounds_off(synth_, kChannel);
+  if (wasHeard) complain("the sound server went away; playing silently until it answers again.");
 }
 
 void FluidSynthNotePlayer::renderForOutput(float* frames, int count) {
@@ -208,6 +235,9 @@ void FluidSynthNotePlayer::PlayNote(int note, int velocity) {
     if (velocity > 0 && output_->paused()) {
       quietFrames_ = 0;
       output_->resume();
+      // Still paused: no server, and not looked for this time. Kept, the note would
+      // sound late, once one is found.
+      if (output_->paused()) fluid_synth_all_sounds_off(synth_, kChannel);
     }
     output_->unlock();
   }

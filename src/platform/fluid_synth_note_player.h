@@ -27,14 +27,17 @@ namespace platform {
 //
 // It plays through a stream of its own on the sound server, which it pauses once nothing
 // has sounded for a while, so that an idle piano costs neither process anything; the next
-// note resumes it. Without a sound server it plays through FluidSynth's ALSA driver.
+// note resumes it. When the server goes away it says so, ends its notes and goes on
+// silent; the next note looks for the server again. Without a sound server at start-up it
+// plays through FluidSynth's ALSA driver if it can.
+//
+// Every instrument's samples are read with the SoundFont, so that choosing one never reads
+// a file while a key waits for its note.
 class FluidSynthNotePlayer : public NotePlayer {
  public:
-  // Opens the stream to the sound server: null when there is none.
-  using OutputOpener = std::function<std::unique_ptr<AudioOutput>(int sampleRate, AudioOutput::Render)>;
-
-  // How long the sound stays below hearing, tail and reverb done, before the stream pauses.
-  static constexpr double kIdleSeconds = 2.0;
+  // Opens the stream to the sound server, connected or not, or null.
+  using OutputOpener = std::function<std::unique_ptr<AudioOutput>(int sampleRate, AudioOutput::Render,
+                                                                  AudioOutput::Lost)>;
 
   // Plays through the desktop's audio output with the system's General MIDI SoundFont.
   FluidSynthNotePlayer();
@@ -71,7 +74,9 @@ class FluidSynthNotePlayer : public NotePlayer {
   bool startAudio();
   bool startFluidDriver();
   void waitLoaded();
-  void renderForOutput(float* frames, int count);  // on the output's thread, its lock held
+  // On the output's thread, its lock held.
+  void renderForOutput(float* frames, int count);
+  void outputLost(bool wasHeard);
 
   const std::vector<std::string> soundFonts_;
   const bool audioOutput_;

@@ -159,11 +159,43 @@ point_at_menu_item() {
   [ "${2:-}" != click ] || xdotool click 1
 }
 
-# A private sound server for this test (see lib_pulse.sh), stopped on exit.
+# A private sound server for this test (see lib_pulse.sh), stopped on exit: PulseAudio, or
+# PipeWire when MARIVEL_SOUND_SERVER is "pipewire". start_sound_server starts it again on
+# the same socket after stop_sound_server.
 source "$(dirname "${BASH_SOURCE[0]}")/lib_pulse.sh"
 start_pulse() {
   trap 'stop_pulse; e2e_cleanup' EXIT
-  start_private_pulse "$E2E_DIR/pulse"
+  start_sound_server
+}
+start_sound_server() {
+  if [ "${MARIVEL_SOUND_SERVER:-pulseaudio}" = pipewire ]; then
+    start_private_pipewire "$E2E_DIR/pulse"
+  else
+    start_private_pulse "$E2E_DIR/pulse"
+  fi
+}
+
+# The lines the program said on stderr.
+said() { grep '^marivel: ' "$E2E_DIR/marivel.log" || true; }
+
+# Holds the key $1 until the program's stream plays, at most 2 s, then half a second more.
+play_until_heard() {
+  hold "$1"
+  wait_for 2 sound_stream_running || fail "no stream plays within 2 s of the key: $(cat "$E2E_DIR/marivel.log")"
+  sleep 0.5
+  let_go "$1"
+}
+
+# Fails unless the recording $1 holds one stretch of sound alone, its fundamental between
+# $2 and $3 Hz (the note $4); sets STRETCH_START and STRETCH_END, in seconds.
+expect_one_note() {
+  local stretch pitch
+  mapfile -t stretch < <(python3 "$(dirname "${BASH_SOURCE[0]}")/sound_regions.py" "$1")
+  printf '%s\n' "${stretch[@]}" >&2
+  [ "${#stretch[@]}" -eq 1 ] || fail "expected $4 alone, found ${#stretch[@]} stretches of sound"
+  read -r STRETCH_START STRETCH_END pitch _ <<<"${stretch[0]}"
+  awk -v p="$pitch" -v low="$2" -v high="$3" 'BEGIN { exit !(p > low && p < high) }' ||
+    fail "the key sounds at $pitch Hz, not $4"
 }
 
 # True while the program's stream to the sound server is corked: it asks for nothing.

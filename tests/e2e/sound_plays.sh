@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real program against a private sound server, heard at the sink's monitor: a held key
 # sounds at its pitch and falls silent after its release; once nothing sounds the program's
-# stream is corked and asks the server for nothing; a note after that silence still sounds;
-# a held organ chord never breaks up.
+# stream is corked, holds nothing queued and asks the server for nothing; a note after that
+# silence still sounds; a held organ chord never breaks up.
 source "$(dirname "$0")/lib.sh"
 start_pulse
 start_x
@@ -16,8 +16,11 @@ hold q
 sleep 1
 let_go q
 
-# The release, the reverb and the idle time pass: the stream goes quiet.
+# The release, the reverb and the idle time pass: the stream goes quiet. The silence it had
+# queued is dropped, or the next note would wait behind it.
 wait_for 10 sound_stream_corked || fail "the stream still runs: $(pactl list sink-inputs)"
+queued=$(pactl list sink-inputs | sed -n 's/.*Buffer Latency: \([0-9]*\) usec.*/\1/p')
+[ "$queued" -lt 5000 ] || fail "the paused stream still holds $queued µs of sound"
 sleep 2
 
 # A note after the silence.

@@ -93,6 +93,25 @@ TEST_F(FluidSynthNotePlayerTest, AnInstrumentChosenWhileTheSoundFontLoadsIsTheOn
   EXPECT_NE(earlySound.left, pianoSound.left);
 }
 
+// Choosing an instrument reads nothing: its samples came with the SoundFont, so the window
+// never waits for a file while a key waits for its note. Shown with a font that is gone by
+// the time the violin is chosen.
+TEST_F(FluidSynthNotePlayerTest, AnInstrumentChosenAfterTheLoadNeedsNoFile) {
+  const std::string copy = std::string(testing::TempDir()) + "/gone-after-load.sf2";
+  std::filesystem::copy_file(kSmallFont, copy, std::filesystem::copy_options::overwrite_existing);
+  auto player = platform::FluidSynthNotePlayer::offline({copy}, kRate);
+  render(*player, 0);  // waits for the load
+  std::filesystem::remove(copy);
+  player->setInstrument(41);
+  player->PlayNote(60, 100);
+  const Sound violin = render(*player, 0.3);
+
+  auto reference = platform::FluidSynthNotePlayer::offline({kSmallFont}, kRate);
+  reference->setInstrument(41);
+  reference->PlayNote(60, 100);
+  EXPECT_EQ(violin.left, render(*reference, 0.3).left);
+}
+
 TEST(FluidSynthNotePlayer, TwoHandedFortissimoChordOnTheSystemSoundFontDoesNotClip) {
   // The volume slider starts at 127, so every note is fortissimo; the system's font is the
   // loud one, and past full scale the sound card clips.

@@ -1,5 +1,6 @@
-// The note player's stream to the sound server falls silent while nothing sounds: through a
-// fake output whose clock is the frames it pulls, as a sound server's is.
+// The note player's stream to the sound server, through a fake output whose clock is the
+// frames it pulls, as a sound server's is: it falls silent while nothing sounds, and a
+// server that goes away and comes back leaves no note sounding late.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/audio_output.h"
@@ -18,17 +20,41 @@ constexpr int kRate = 44100;
 constexpr int kBlock = 441;  // what a 10 ms stream asks for at a time
 const char* const kSmallFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
+// After this long below hearing the stream pauses: long enough that a player resting a
+// moment does not wait for the stream to start again, short enough that an idle piano soon
+// costs nothing.
+constexpr double kIdleSeconds = 2.0;
+
 // Pulls sound as the server does, one block at a time under the output's lock, and keeps
 // what the sink hears: silence while paused, and no frames of a block that paused it.
+// The server can go away and come back.
 class FakeOutput : public platform::AudioOutput {
  public:
-  explicit FakeOutput(Render render) : render_(std::move(render)) {}
+  FakeOutput(Render render, Lost lost) : render_(std::move(render)), lost_(std::move(lost)) {}
 
   void lock() override { mutex_.lock(); }
   void unlock() override { mutex_.unlock(); }
   void pause() override { paused_ = true; }
-  void resume() override { paused_ = false; }
+  // Without a server the output stays paused, as a real one does between its tries.
+  void resume() override { paused_ = paused_ && !serverThere; }
   bool paused() const override { return paused_; }
+  bool connected() const override { return serverThere; }
+
+  // The server goes away, as the output's thread finds out.
+  void loseServer() {
+    std::lock_guard lock(mutex_);
+    serverThere = false;
+    paused_ = true;
+    lost_(true);
+  }
+
+  // A try to reach the server, begun by the last resume, failed.
+  void failToReach() {
+    std::lock_guard lock(mutex_);
+    serverThere = false;
+    paused_ = true;
+    lost_(false);
+  }
 
   // One block of the server's clock; true if it paused the stream.
   bool pullBlock() {
@@ -51,10 +77,11 @@ class FakeOutput : public platform::AudioOutput {
 
   std::vector<float> left, right;  // what the sink heard
   int blocks = 0;
-  int resumes = 0;
+  bool serverThere = true;  // the test changes it only between the player's calls
 
  private:
   Render render_;
+  Lost lost_;
   std::mutex mutex_;
   bool paused_ = true;  // streams open paused
 };
@@ -70,8 +97,8 @@ Player playerWithFakeOutput() {
   Player p;
   p.player = std::make_unique<platform::FluidSynthNotePlayer>(
       std::vector<std::string>{kSmallFont}, kRate,
-      [opened = p.opened](int, platform::AudioOutput::Render render) {
-        auto output = std::make_unique<FakeOutput>(std::move(render));
+      [opened = p.opened](int, platform::AudioOutput::Render render, platform::AudioOutput::Lost lost) {
+        auto output = std::make_unique<FakeOutput>(std::move(render), std::move(lost));
         *opened = output.get();
         return output;
       });
@@ -94,14 +121,30 @@ float peak(const std::vector<float>& s, size_t from, size_t to) {
   return most;
 }
 
-class FluidSynthNotePlayerIdleTest : public testing::Test {
+// How far what the sink heard from frame start on lies from the note heard alone, at best.
+// The synth starts notes on its 64-frame blocks, and its chorus sweeps on with its own time,
+// a small difference; a note lost, late, doubled or sounding with another differs by its
+// whole size.
+float distanceFromAlone(const std::vector<float>& heard, size_t start, const std::vector<float>& alone) {
+  float best = 1;
+  for (int lag = 0; lag < 64; ++lag) {
+    float worst = 0;
+    for (size_t i = 0; i + 64 < alone.size(); ++i) {
+      worst = std::max(worst, std::abs(heard[start + lag + i] - alone[i]));
+    }
+    best = std::min(best, worst);
+  }
+  return best;
+}
+
+class FluidSynthNotePlayerOutputTest : public testing::Test {
  protected:
   void SetUp() override {
     if (!std::filesystem::exists(kSmallFont)) GTEST_SKIP() << "needs timgm6mb-soundfont";
   }
 };
 
-TEST_F(FluidSynthNotePlayerIdleTest, PausesOnlyAfterTheTailAndReverbHaveDiedAway) {
+TEST_F(FluidSynthNotePlayerOutputTest, PausesOnlyAfterTheTailAndReverbHaveDiedAway) {
   Player p = playerWithFakeOutput();
   p.player->PlayNote(47, 127);
   ASSERT_TRUE(p.output());
@@ -130,15 +173,15 @@ TEST_F(FluidSynthNotePlayerIdleTest, PausesOnlyAfterTheTailAndReverbHaveDiedAway
   int lastAudible = pausedAt;
   while (lastAudible > 0 && std::abs(whole[lastAudible - 1]) < 1.0f / 65536) --lastAudible;
   // A voice may stay on a while below hearing at the end of its release.
-  EXPECT_GE(pausedAt - lastAudible, platform::FluidSynthNotePlayer::kIdleSeconds * kRate - kBlock);
-  EXPECT_LT(pausedAt - lastAudible, (platform::FluidSynthNotePlayer::kIdleSeconds + 1) * kRate);
+  EXPECT_GE(pausedAt - lastAudible, kIdleSeconds * kRate - kBlock);
+  EXPECT_LT(pausedAt - lastAudible, (kIdleSeconds + 1) * kRate);
 }
 
-TEST_F(FluidSynthNotePlayerIdleTest, AHeldOrganChordNeverPauses) {
+TEST_F(FluidSynthNotePlayerOutputTest, AHeldOrganChordNeverPauses) {
   Player p = playerWithFakeOutput();
   p.player->setInstrument(17);
   for (int note : {48, 52, 55}) p.player->PlayNote(note, 127);
-  p.output()->pull(4 * platform::FluidSynthNotePlayer::kIdleSeconds);
+  p.output()->pull(4 * kIdleSeconds);
   EXPECT_FALSE(p.output()->paused());
   const size_t n = p.output()->left.size();
   EXPECT_GT(peak(p.output()->left, n - kRate / 10, n), 0.01);
@@ -146,7 +189,7 @@ TEST_F(FluidSynthNotePlayerIdleTest, AHeldOrganChordNeverPauses) {
 
 // A note struck just before the block that pauses the stream, just after it, and long after:
 // each time the sink hears the note once, from its first frame, as a fresh synth plays it.
-TEST_F(FluidSynthNotePlayerIdleTest, ANoteStruckAtTheSwitchIsHeardOnceFromItsStart) {
+TEST_F(FluidSynthNotePlayerOutputTest, ANoteStruckAtTheSwitchIsHeardOnceFromItsStart) {
   // The synth is deterministic: a first run finds the block that pauses.
   int pausingBlock = -1;
   {
@@ -170,17 +213,60 @@ TEST_F(FluidSynthNotePlayerIdleTest, ANoteStruckAtTheSwitchIsHeardOnceFromItsSta
     EXPECT_FALSE(p.output()->paused());
     const size_t start = static_cast<size_t>(strikeBlock) * kBlock;
     ASSERT_GE(p.output()->left.size(), start + kRate);
-    // The synth starts notes on its 64-frame blocks, and its chorus sweeps on with its own
-    // time, a small difference; a note lost, late or doubled differs by its whole size.
-    float best = 1;
-    for (int lag = 0; lag < 64; ++lag) {
-      float worst = 0;
-      for (int i = 0; i < kRate - 64; ++i) {
-        worst = std::max(worst, std::abs(p.output()->left[start + lag + i] - heardAlone[i]));
-      }
-      best = std::min(best, worst);
-    }
-    EXPECT_LT(best, 0.01) << "the note was lost, cut, late or doubled";
+    EXPECT_LT(distanceFromAlone(p.output()->left, start, heardAlone), 0.01)
+        << "the note was lost, cut, late or doubled";
+  }
+}
+
+// The server goes away under a held note and is there again for the next one: the player
+// says so once, and the held note is over, though no note end came for it.
+TEST_F(FluidSynthNotePlayerOutputTest, AServerGoneUnderAHeldNoteEndsItAndSaysSoOnce) {
+  Player p = playerWithFakeOutput();
+  p.player->PlayNote(47, 127);
+  p.output()->pull(0.5);
+  testing::internal::CaptureStderr();
+  p.output()->loseServer();
+  p.output()->pull(0.5);
+  p.output()->serverThere = true;
+  const size_t start = p.output()->left.size();
+  p.player->PlayNote(50, 127);
+  EXPECT_FALSE(p.output()->paused());
+  p.output()->pull(1.0);
+  const std::string err = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("sound server"), std::string::npos) << err;
+  EXPECT_LT(distanceFromAlone(p.output()->left, start, reference(1, 50, kRate)), 0.01)
+      << "the held note sounds on beside the new one";
+}
+
+// Notes struck while no server is reached, whether the output did not look for one or looked
+// in vain, are never heard late, once a server is found; and the player says nothing more.
+TEST_F(FluidSynthNotePlayerOutputTest, NotesStruckWhileNoServerIsReachedAreNeverHeardLate) {
+  for (const bool looked : {false, true}) {
+    SCOPED_TRACE(looked ? "looked for in vain" : "not looked for");
+    Player p = playerWithFakeOutput();
+    p.player->PlayNote(60, 127);
+    p.player->PlayNote(60, 0);
+    p.output()->pull(0.1);
+    testing::internal::CaptureStderr();
+    p.output()->loseServer();
+    p.output()->serverThere = looked;
+    p.player->PlayNote(47, 127);
+    p.player->PlayNote(43, 127);
+    if (looked) p.output()->failToReach();
+    EXPECT_TRUE(p.output()->paused());
+    p.player->PlayNote(43, 0);
+    p.output()->pull(0.5);  // silence: paused
+
+    p.output()->serverThere = true;
+    const size_t start = p.output()->left.size();
+    p.player->PlayNote(50, 127);
+    p.output()->pull(1.0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line for the loss alone: " << err;
+    EXPECT_LT(distanceFromAlone(p.output()->left, start, reference(1, 50, kRate)), 0.01)
+        << "a note struck without a server sounds late";
   }
 }
 
