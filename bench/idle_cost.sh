@@ -20,11 +20,7 @@ source "$here/xvfb.sh"
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 hz=$(getconf CLK_TCK)
 
-"$build/marivel" 2>"$WORK/marivel.log" &
-MARIVEL_PID=$!
-window=$(xdotool search --sync --name '^Marivel 2$' | head -1)
-xdotool windowfocus --sync "$window"
-sleep 3  # start-up and the SoundFont load are not idle
+start_marivel "$build/marivel"
 ours0=$(cpu_ticks "$MARIVEL_PID"); server0=$(cpu_ticks "$XVFB_PID"); t0=$(date +%s.%N)
 sleep "$seconds"
 ours1=$(cpu_ticks "$MARIVEL_PID"); server1=$(cpu_ticks "$XVFB_PID"); t1=$(date +%s.%N)
@@ -63,11 +59,7 @@ fi
 fake=$(for n in $(seq 60 99); do [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { echo "$n"; break; }; done)
 log="$WORK/xtrace.log"
 # Shared memory segments travel as file descriptors, which xtrace does not pass on.
-QT_XCB_NO_MITSHM=1 xtrace -n -d "$DISPLAY" -D ":$fake" -o "$log" -- "$build/marivel" 2>"$WORK/marivel.log" &
-MARIVEL_PID=$!
-window=$(xdotool search --sync --name '^Marivel 2$' | head -1)
-xdotool windowfocus --sync "$window"
-sleep 3
+QT_XCB_NO_MITSHM=1 start_marivel xtrace -n -d "$DISPLAY" -D ":$fake" -o "$log" -- "$build/marivel"
 window_seconds=10
 from=$(stat -c %s "$log"); sleep "$window_seconds"; to=$(stat -c %s "$log")
 tail -c +"$((from + 1))" "$log" | head -c "$((to - from))" >"$WORK/window.log"

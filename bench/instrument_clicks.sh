@@ -17,11 +17,7 @@ trap 'stop_pulse; cleanup' EXIT
 
 export MARIVEL_NOTE_TRACE="$WORK/notes"
 : >"$MARIVEL_NOTE_TRACE"
-"$build/marivel" 2>"$WORK/marivel.log" &
-MARIVEL_PID=$!
-window=$(xdotool search --sync --name '^Marivel 2$' | head -1)
-xdotool windowfocus --sync "$window"
-sleep 3  # start-up and the SoundFont load
+start_marivel "$build/marivel"
 
 # The rows on the screen, below the menu bar: the instrument list's 24.5 pixels apart, the
 # category list's 17.5.

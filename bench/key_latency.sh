@@ -11,9 +11,5 @@ source "$here/xvfb.sh"
 
 export MARIVEL_NOTE_TRACE="$WORK/notes"
 : >"$MARIVEL_NOTE_TRACE"
-"$build/marivel" 2>"$WORK/marivel.log" &
-MARIVEL_PID=$!
-window=$(xdotool search --sync --name '^Marivel 2$' | head -1)
-xdotool windowfocus --sync "$window"
-sleep 2  # the SoundFont loads meanwhile
+start_marivel "$build/marivel"
 "$build/bench/key_latency" "$MARIVEL_NOTE_TRACE" "$presses" q

@@ -16,11 +16,7 @@ source "$here/pulse.sh"
 BUSY=()
 trap 'for pid in "${BUSY[@]}"; do kill "$pid" 2>/dev/null; done; stop_pulse; cleanup' EXIT
 
-"$build/marivel" 2>"$WORK/marivel.log" &
-MARIVEL_PID=$!
-window=$(xdotool search --sync --name '^Marivel 2$' | head -1)
-xdotool windowfocus --sync "$window"
-sleep 3  # start-up and the SoundFont load
+start_marivel "$build/marivel"
 
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
 echo "-- as is"

@@ -29,11 +29,7 @@ measure() {
   echo "                 stream: $(pactl list sink-inputs | grep -o 'Corked: [a-z]*' || echo none)"
 }
 
-"$build/marivel" 2>"$WORK/marivel.log" &
-MARIVEL_PID=$!
-window=$(xdotool search --sync --name '^Marivel 2$' | head -1)
-xdotool windowfocus --sync "$window"
-sleep 3  # start-up and the SoundFont load
+start_marivel "$build/marivel"
 xdotool keydown q; sleep 0.5; xdotool keyup q
 sleep "$quiet"
 measure "window active"

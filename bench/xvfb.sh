@@ -15,3 +15,14 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
+
+# Runs the command that follows (the program, or something that runs it), waits for the
+# window "Marivel 2", gives it the keyboard and lets start-up and the SoundFont load pass.
+# Sets MARIVEL_PID and window.
+start_marivel() {
+  "$@" 2>"$WORK/marivel.log" &
+  MARIVEL_PID=$!
+  window=$(xdotool search --sync --name '^Marivel 2$' | head -1)
+  xdotool windowfocus --sync "$window"
+  sleep 3
+}
