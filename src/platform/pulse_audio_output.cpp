@@ -182,7 +182,6 @@ void PulseAudioOutput::resume() {
       // Looked for on the output's thread: the caller, the window's thread, never waits
       // for the server.
       link_ = Link::reaching;
-      lastReach_ = std::chrono::steady_clock::now();
       pa_mainloop_api_once(pa_threaded_mainloop_get_api(loop_), onReachAgain, this);
       break;
   }
