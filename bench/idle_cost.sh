@@ -56,10 +56,12 @@ if ! command -v xtrace >/dev/null; then
   echo "round trips per tick: not measured (install the package xtrace)"
   exit 0
 fi
-fake=$(for n in $(seq 60 99); do [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { echo "$n"; break; }; done)
+source "$here/../tests/e2e/lib_xtrace.sh"
+trap 'cleanup; release_xtrace_display' EXIT
+claim_xtrace_display
 log="$WORK/xtrace.log"
 # Shared memory segments travel as file descriptors, which xtrace does not pass on.
-QT_XCB_NO_MITSHM=1 start_marivel xtrace -n -d "$DISPLAY" -D ":$fake" -o "$log" -- "$build/marivel"
+QT_XCB_NO_MITSHM=1 start_marivel xtrace -n -d "$DISPLAY" -D ":$XTRACE_DISPLAY" -o "$log" -- "$build/marivel"
 window_seconds=10
 from=$(stat -c %s "$log"); sleep "$window_seconds"; to=$(stat -c %s "$log")
 tail -c +"$((from + 1))" "$log" | head -c "$((to - from))" >"$WORK/window.log"

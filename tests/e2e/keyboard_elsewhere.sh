@@ -5,12 +5,19 @@
 # what is typed elsewhere reaches the program. With a third argument "openbox", all of it
 # runs under that window manager, which moves the focus itself.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/lib_xtrace.sh"
+OPENBOX_PID=""
+elsewhere_cleanup() {
+  [ -n "$OPENBOX_PID" ] && kill "$OPENBOX_PID" 2>/dev/null
+  e2e_cleanup
+  release_xtrace_display
+}
+trap elsewhere_cleanup EXIT
 start_x
 WM=${3:-none}
 if [ "$WM" = openbox ]; then
   openbox --sm-disable >"$E2E_DIR/openbox.log" 2>&1 &
   OPENBOX_PID=$!
-  trap 'kill $OPENBOX_PID 2>/dev/null; e2e_cleanup' EXIT
   wait_for 10 bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
     fail "openbox did not start: $(cat "$E2E_DIR/openbox.log")"
   # As a click on a window would: the window manager gives the focus.
@@ -166,12 +173,10 @@ echo "soak: $(notes_since_mark | grep -vc ' 0$') notes started, each ended once"
 # the server sends it, the raw key events that it hears while it plays stop with the focus.
 kill "$MARIVEL_PID" && wait "$MARIVEL_PID" 2>/dev/null || true
 MARIVEL_PID=""
-xtrace_display=$(for n in $(seq 60 99); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { echo "$n"; break; }
-done)
+claim_xtrace_display || fail "xtrace has no display to listen on"
 log="$E2E_DIR/xtrace.log"
 # Shared memory segments travel as file descriptors, which xtrace does not pass on.
-QT_XCB_NO_MITSHM=1 xtrace -n -d "$DISPLAY" -D ":$xtrace_display" -o "$log" -- "$MARIVEL" >"$E2E_DIR/marivel.log" 2>&1 &
+QT_XCB_NO_MITSHM=1 xtrace -n -d "$DISPLAY" -D ":$XTRACE_DISPLAY" -o "$log" -- "$MARIVEL" >"$E2E_DIR/marivel.log" 2>&1 &
 MARIVEL_PID=$!
 piano=$(timeout 20 xdotool search --sync --onlyvisible --name '^Marivel 2$' | head -n1) ||
   fail "no window 'Marivel 2' behind xtrace: $(cat "$E2E_DIR/marivel.log")"
