@@ -67,11 +67,11 @@ for range in "100 Low" "520 Mid" "900 High"; do
   xdotool "${presses[@]}"
   expect_notes "${expected[@]}"
 
-  # Under the space bar, the first key's note ends only when the bar comes up.
-  read -r -a first <<<"${table[1]}"
+  # Under the space bar, q's note ends only when the bar comes up.
+  q_note=$(printf '%s\n' "${table[@]}" | awk -v column="$column" '$1 == "q" { print $column }')
   mark_trace
   xdotool keydown "$space" sleep 0.1 keydown "$(keycode_of q)" sleep 0.1 keyup "$(keycode_of q)" sleep 0.3
-  expect_notes "note ${first[column - 1]} 127"
+  expect_notes "note $q_note 127"
   xdotool keyup "$space"
-  expect_notes "note ${first[column - 1]} 127" "note ${first[column - 1]} 0"
+  expect_notes "note $q_note 127" "note $q_note 0"
 done
