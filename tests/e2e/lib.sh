@@ -24,6 +24,9 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
+# The exit status of a test that cannot run on this machine: CTest reports it as skipped.
+E2E_SKIPPED=77
+
 fail() {
   echo "FAIL: $*" >&2
   exit 1

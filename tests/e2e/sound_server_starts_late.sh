@@ -4,7 +4,7 @@
 source "$(dirname "$0")/lib.sh"
 if [ -e /dev/snd ]; then
   echo "a sound card is present: the program may play to it straight away; nothing to test" >&2
-  exit 0
+  exit "$E2E_SKIPPED"
 fi
 trap 'stop_pulse; e2e_cleanup' EXIT
 private_sound_server_env "$E2E_DIR/pulse"  # where the server will be, not yet there
