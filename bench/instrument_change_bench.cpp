@@ -7,19 +7,19 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/fluid_synth_note_player.h"
+#include "sound/fluid_synth_note_player.h"
 
 namespace {
 
 void ChooseInstrument(benchmark::State& state) {
-  const auto places = platform::FluidSynthNotePlayer::soundFontPlaces();
+  const auto places = sound::FluidSynthNotePlayer::soundFontPlaces();
   const auto font = std::find_if(places.begin(), places.end(),
                                  [](const std::string& p) { return std::filesystem::exists(p); });
   if (font == places.end()) {
     state.SkipWithError("no General MIDI SoundFont installed");
     return;
   }
-  auto player = platform::FluidSynthNotePlayer::offline({*font}, 44100);
+  auto player = sound::FluidSynthNotePlayer::offline({*font}, 44100);
   std::vector<float> left(64), right(64);
   player->render(left.data(), right.data(), 64);  // waits for the load
   int program = 0;

@@ -13,9 +13,9 @@
 #include <memory>
 
 #include "bench_clock.h"
-#include "platform/dictionary.h"
-#include "platform/folder_item.h"
+#include "prefs/folder_item.h"
 #include "prefs/xml_dictionary.h"
+#include "values/dictionary.h"
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--cap") == 0) {
@@ -26,13 +26,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <file> <file to save to> | --cap\n", argv[0]);
     return 2;
   }
-  auto settings = std::make_shared<platform::Dictionary>();
+  auto settings = std::make_shared<values::Dictionary>();
   const double start = nowMs();
-  const bool accepted = XMLDictionary::LoadXML(settings, platform::FolderItem(argv[1]));
+  const bool accepted = XMLDictionary::LoadXML(settings, FolderItem(argv[1]));
   const double loaded = nowMs();
   std::printf("accepted=%d load_ms=%.1f", accepted, loaded - start);
   if (accepted) {
-    platform::FolderItem out(argv[2]);
+    FolderItem out(argv[2]);
     const bool saved = XMLDictionary::SaveXML(settings, out, false);
     std::printf(" saved=%d save_ms=%.1f", saved, nowMs() - loaded);
   } else {

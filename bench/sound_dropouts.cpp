@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/fluid_synth_note_player.h"
-#include "platform/pulse_audio_output.h"
+#include "sound/fluid_synth_note_player.h"
+#include "sound/pulse_audio_output.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -22,18 +22,18 @@ int main(int argc, char** argv) {
   const int latencyUs = static_cast<int>(std::atof(argv[1]) * 1000);
   const double seconds = std::atof(argv[2]);
   std::vector<std::string> fonts = argc > 3 ? std::vector<std::string>{argv[3]}
-                                            : platform::FluidSynthNotePlayer::soundFontPlaces();
+                                            : sound::FluidSynthNotePlayer::soundFontPlaces();
   bool opened = false;
-  platform::FluidSynthNotePlayer player(
-      fonts, 44100, [&](int rate, platform::AudioOutput::Render render, platform::AudioOutput::Lost lost) {
-        auto output = platform::PulseAudioOutput::open("sound_dropouts", rate, latencyUs, std::move(render),
+  sound::FluidSynthNotePlayer player(
+      fonts, 44100, [&](int rate, sound::AudioOutput::Render render, sound::AudioOutput::Lost lost) {
+        auto output = sound::PulseAudioOutput::open("sound_dropouts", rate, latencyUs, std::move(render),
                                                        std::move(lost));
         if (output) {
           output->lock();
           opened = output->connected();
           output->unlock();
         }
-        return std::unique_ptr<platform::AudioOutput>(std::move(output));
+        return std::unique_ptr<sound::AudioOutput>(std::move(output));
       });
   player.setInstrument(17);
   player.PlayNote(48, 127);

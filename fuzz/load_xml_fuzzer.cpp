@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dictionary.h"
-#include "platform/folder_item.h"
+#include "prefs/folder_item.h"
 #include "prefs/xml_dictionary.h"
+#include "values/dictionary.h"
 
 namespace {
 
@@ -45,12 +45,12 @@ const std::filesystem::path& folder() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  auto loaded = std::make_shared<platform::Dictionary>();
+  auto loaded = std::make_shared<values::Dictionary>();
   const bool accepted = XMLDictionary::LoadXML(loaded, text);
 
-  platform::FolderItem file(folder() / "settings.xml");
+  FolderItem file(folder() / "settings.xml");
   std::ofstream(file.path(), std::ios::binary | std::ios::trunc).write(text.data(), static_cast<std::streamsize>(size));
-  auto fromFile = std::make_shared<platform::Dictionary>();
+  auto fromFile = std::make_shared<values::Dictionary>();
   if (XMLDictionary::LoadXML(fromFile, file) != accepted) std::abort();
   if (!accepted) return 0;
   const std::string written = XMLDictionary::ExportXMLString(loaded, false);
@@ -58,14 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (bool plist : {false, true}) {
     const std::string rewritten = XMLDictionary::ExportXMLString(loaded, plist);
-    auto reread = std::make_shared<platform::Dictionary>();
+    auto reread = std::make_shared<values::Dictionary>();
     if (!XMLDictionary::LoadXML(reread, rewritten)) std::abort();
     // The property-list dialect loses kinds (nil, colours, files become false), so only the
     // xmldict dialect must give back the same document; both must read back.
     if (!plist && XMLDictionary::ExportXMLString(reread, false) != written) std::abort();
 
     if (!XMLDictionary::SaveXML(loaded, file, plist)) std::abort();
-    auto saved = std::make_shared<platform::Dictionary>();
+    auto saved = std::make_shared<values::Dictionary>();
     if (!XMLDictionary::LoadXML(saved, file)) std::abort();
     if (XMLDictionary::ExportXMLString(saved, plist) != XMLDictionary::ExportXMLString(reread, plist)) {
       std::abort();

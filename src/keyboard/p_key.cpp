@@ -3,7 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "platform/painter_graphics.h"
+#include "widgets/painter_graphics.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ PKey::PKey(int index, QWidget* parent) : QWidget(parent), index_(index) {
 
 void PKey::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  platform::PainterGraphics g(painter);
+  widgets::PainterGraphics g(painter);
   PaintKey(g);
 }
 
@@ -45,7 +45,7 @@ bool PKey::MouseDown(int, int) {
   return false;
 }
 
-void PKey::PaintKey(platform::Graphics& g) {
+void PKey::PaintKey(widgets::Graphics& g) {
   pen = 1;
   corner = 3;
   const int p = pen;
@@ -115,7 +115,7 @@ void PKey::released() {
   update();
 }
 
-void PKey::PaintLetter(platform::Graphics& g) {
+void PKey::PaintLetter(widgets::Graphics& g) {
   if (keyLetter.isEmpty()) return;
   const std::string letter = keyLetter.toStdString();
   auto draw = [&](std::uint32_t colour) {

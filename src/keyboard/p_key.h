@@ -3,7 +3,7 @@
 #include <QString>
 #include <QWidget>
 
-namespace platform {
+namespace widgets {
 class Graphics;
 }
 
@@ -23,10 +23,10 @@ class PKey : public QWidget {
   void MouseExit();
   bool MouseDown(int x, int y);  // false: no further events of this press are wanted
 
-  void PaintKey(platform::Graphics& g);  // the whole key, then its letter
+  void PaintKey(widgets::Graphics& g);  // the whole key, then its letter
   void pressed();                        // shows the key sounding
   void released();                       // shows the key released
-  void PaintLetter(platform::Graphics& g);
+  void PaintLetter(widgets::Graphics& g);
 
   QString keyType;  // "black", "white_left", "white_right", "white_center", "white_solid"
   int blackKeyWidth = 0;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/graphics.h"
+#include "widgets/graphics.h"
 
 namespace range_strip {
 namespace {
@@ -22,7 +22,7 @@ struct Frame {
   int stripHeight;
 };
 
-Frame BeginPicture(platform::Graphics& g, int windowWidth, int windowHeight, int stripHeight) {
+Frame BeginPicture(widgets::Graphics& g, int windowWidth, int windowHeight, int stripHeight) {
   const int u = static_cast<int>(std::floor(windowWidth / 52.0));
   g.setPenWidth(kPen);
   const int h = static_cast<int>(stripHeight * 4 / 8.0);
@@ -39,7 +39,7 @@ int BoxOffset(const QString& keyRange, int u) {
   return 0;
 }
 
-void DrawBox(platform::Graphics& g, const Frame& f, int x0, std::uint32_t fill) {
+void DrawBox(widgets::Graphics& g, const Frame& f, int x0, std::uint32_t fill) {
   const double left = x0 + f.u / 2.0;
   const double top = (f.stripHeight - f.h) / 2.0;
   g.setForeColor(kOutline);
@@ -58,13 +58,13 @@ QString RangeAt(int x, int windowWidth) {
   return QStringLiteral("High");
 }
 
-void DrawChoicePicture(platform::Graphics& g, int windowWidth, int windowHeight,
+void DrawChoicePicture(widgets::Graphics& g, int windowWidth, int windowHeight,
                        int stripHeight, const QString& keyRange) {
   const Frame f = BeginPicture(g, windowWidth, windowHeight, stripHeight);
   DrawBox(g, f, BoxOffset(keyRange, f.u), kChosenFill);
 }
 
-void DrawHoverPicture(platform::Graphics& g, int windowWidth, int windowHeight,
+void DrawHoverPicture(widgets::Graphics& g, int windowWidth, int windowHeight,
                       int stripHeight, int mouseX) {
   const Frame f = BeginPicture(g, windowWidth, windowHeight, stripHeight);
   const int x0 = BoxOffset(RangeAt(mouseX, windowWidth), f.u);

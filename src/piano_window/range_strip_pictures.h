@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace platform {
+namespace widgets {
 class Graphics;
 }
 
@@ -15,11 +15,11 @@ namespace range_strip {
 QString RangeAt(int x, int windowWidth);
 
 // The chosen range as a filled box under its stretch of the piano.
-void DrawChoicePicture(platform::Graphics& g, int windowWidth, int windowHeight,
+void DrawChoicePicture(widgets::Graphics& g, int windowWidth, int windowHeight,
                        int stripHeight, const QString& keyRange);
 
 // An outlined box over the third under the pointer, with "<< Click to Change >>".
-void DrawHoverPicture(platform::Graphics& g, int windowWidth, int windowHeight,
+void DrawHoverPicture(widgets::Graphics& g, int windowWidth, int windowHeight,
                       int stripHeight, int mouseX);
 
 }  // namespace range_strip

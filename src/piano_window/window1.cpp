@@ -14,11 +14,11 @@
 #include <cmath>
 
 #include "keyboard/keyboard.h"
-#include "platform/canvas.h"
 #include "platform/key_state.h"
-#include "platform/listbox.h"
-#include "platform/note_player.h"
 #include "platform/services.h"
+#include "sound/note_player.h"
+#include "widgets/canvas.h"
+#include "widgets/listbox.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ void setTextColor(QWidget* widget, Qt::GlobalColor color) {
 
 // The two lists share these design values beyond those every Listbox has (scroll bars,
 // one selected row, no sorting); the rest is each list's own.
-void applyListDesign(platform::Listbox* list) {
+void applyListDesign(widgets::Listbox* list) {
   list->header()->setSectionResizeMode(QHeaderView::Fixed);
   list->header()->setSectionsMovable(false);
 }
@@ -104,7 +104,7 @@ void Window1::Layout() {
 }
 
 void Window1::CreateControls() {
-  listbox2 = new platform::Listbox(content_);
+  listbox2 = new widgets::Listbox(content_);
   listbox2->setObjectName("listbox2");
   setPixelSize(listbox2, 20);
   listbox2->setGeometry(345, 201, 350, 185);
@@ -115,7 +115,7 @@ void Window1::CreateControls() {
   applyListDesign(listbox2);
   listbox2->Change = [this] { listbox2_Change(); };
 
-  listbox1 = new platform::Listbox(content_);
+  listbox1 = new widgets::Listbox(content_);
   listbox1->setObjectName("listbox1");
   setPixelSize(listbox1, 14);
   listbox1->setGeometry(103, 201, 230, 185);
@@ -140,7 +140,7 @@ void Window1::CreateControls() {
   // The note must sound before the key's mouse handler returns.
   connect(Keyboard1, &Keyboard::ModifyNote, this, &Window1::ModifyNote, Qt::DirectConnection);
 
-  MappingChoice = new platform::Canvas(content_);
+  MappingChoice = new widgets::Canvas(content_);
   MappingChoice->setObjectName("MappingChoice");
   MappingChoice->setGeometry(0, 139, 1040, 50);
   MappingChoice->Paint = [this] { MappingChoice_Paint(); };

@@ -14,11 +14,13 @@ class QPushButton;
 class QSlider;
 class QTimer;
 
-namespace platform {
+namespace sound {
+class NotePlayer;
+}
+namespace widgets {
 class Canvas;
 class Listbox;
-class NotePlayer;
-}  // namespace platform
+}  // namespace widgets
 
 // The piano window: the on-screen piano across the top, the range strip under it, and the
 // category list, the instrument list and the pedal/volume/help column below. It also holds
@@ -57,12 +59,12 @@ class Window1 : public QMainWindow {
   bool sustained = false;
 
   // --- controls, in the order of creation ---
-  platform::Listbox* listbox2 = nullptr;
-  platform::Listbox* listbox1 = nullptr;
-  platform::NotePlayer* NotePlayer1 = nullptr;
+  widgets::Listbox* listbox2 = nullptr;
+  widgets::Listbox* listbox1 = nullptr;
+  sound::NotePlayer* NotePlayer1 = nullptr;
   QTimer* Timer1 = nullptr;
   Keyboard* Keyboard1 = nullptr;
-  platform::Canvas* MappingChoice = nullptr;
+  widgets::Canvas* MappingChoice = nullptr;
   QPushButton* SustainPedal = nullptr;
   QSlider* volume = nullptr;
   QLabel* vol_label = nullptr;

@@ -4,8 +4,8 @@
 #include "keyboard/keyboard.h"
 #include "piano_window/window1.h"
 #include "platform/key_state.h"
-#include "platform/note_player.h"
 #include "platform/services.h"
+#include "sound/note_player.h"
 
 void Window1::Timer1_Action() {
   platform::KeyState& keys = *platform::services().keyState;

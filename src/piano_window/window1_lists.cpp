@@ -1,6 +1,6 @@
 #include "piano_window/window1.h"
-#include "platform/listbox.h"
-#include "platform/note_player.h"
+#include "sound/note_player.h"
+#include "widgets/listbox.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "piano_window/range_strip_pictures.h"
 #include "piano_window/window1.h"
-#include "platform/canvas.h"
+#include "widgets/canvas.h"
 
 // A paint request from the system always shows the chosen range, even while the pointer
 // rests over the strip; the hover picture comes back with the next move.
@@ -24,7 +24,7 @@ void Window1::PaintMappingChoice() {
   const int windowWidth = width();
   const int windowHeight = height();
   const int stripHeight = MappingChoice->height();
-  MappingChoice->draw([&](platform::Graphics& g) {
+  MappingChoice->draw([&](widgets::Graphics& g) {
     range_strip::DrawChoicePicture(g, windowWidth, windowHeight, stripHeight, keyRangeChoice);
   });
 }
@@ -36,7 +36,7 @@ void Window1::PaintMappingHover() {
   // The strip begins at the window's left edge: the pointer's x in the window is its x
   // in the strip.
   const int mouseX = mapFromGlobal(QCursor::pos()).x();
-  MappingChoice->draw([&](platform::Graphics& g) {
+  MappingChoice->draw([&](widgets::Graphics& g) {
     range_strip::DrawHoverPicture(g, windowWidth, windowHeight, stripHeight, mouseX);
   });
 }

@@ -6,10 +6,10 @@
 
 #include "platform/desktop_url_opener.h"
 #include "platform/event_table_key_state.h"
-#include "platform/fluid_synth_note_player.h"
 #include "platform/qt_message_box.h"
-#include "platform/tracing_note_player.h"
 #include "platform/x11_key_state.h"
+#include "sound/fluid_synth_note_player.h"
+#include "sound/tracing_note_player.h"
 
 namespace platform {
 
@@ -27,12 +27,12 @@ std::unique_ptr<KeyState> keyStateOfThisDisplay() {
 RealServices::RealServices()
     : saved_(services()),
       keyState_(keyStateOfThisDisplay()),
-      synth_(std::make_unique<FluidSynthNotePlayer>()),
+      synth_(std::make_unique<sound::FluidSynthNotePlayer>()),
       urlOpener_(std::make_unique<DesktopUrlOpener>()),
       messageBox_(std::make_unique<QtMessageBox>()) {
-  NotePlayer* notePlayer = synth_.get();
+  sound::NotePlayer* notePlayer = synth_.get();
   if (const char* tracePath = std::getenv("MARIVEL_NOTE_TRACE"); tracePath && *tracePath) {
-    trace_ = std::make_unique<TracingNotePlayer>(*synth_, tracePath);
+    trace_ = std::make_unique<sound::TracingNotePlayer>(*synth_, tracePath);
     notePlayer = trace_.get();
   }
   services() = Services{keyState_.get(), notePlayer, urlOpener_.get(), messageBox_.get()};

@@ -4,10 +4,12 @@
 
 #include "platform/services.h"
 
-namespace platform {
-
+namespace sound {
 class FluidSynthNotePlayer;
 class TracingNotePlayer;
+}  // namespace sound
+
+namespace platform {
 
 // The desktop's own services, installed for the life of the object, the previous ones
 // put back when it goes. Construct it once in main(), after the QApplication: the key
@@ -23,8 +25,8 @@ class RealServices {
  private:
   Services saved_;
   std::unique_ptr<KeyState> keyState_;
-  std::unique_ptr<FluidSynthNotePlayer> synth_;
-  std::unique_ptr<TracingNotePlayer> trace_;
+  std::unique_ptr<sound::FluidSynthNotePlayer> synth_;
+  std::unique_ptr<sound::TracingNotePlayer> trace_;
   std::unique_ptr<UrlOpener> urlOpener_;
   std::unique_ptr<MessageBox> messageBox_;
 };

@@ -1,17 +1,20 @@
 #pragma once
 
+namespace sound {
+class NotePlayer;
+}
+
 namespace platform {
 
 class KeyState;
 class MessageBox;
-class NotePlayer;
 class UrlOpener;
 
 // The services through which the program reaches the desktop. main() installs the real
 // ones once at start-up; a test installs its doubles. The installer keeps ownership.
 struct Services {
   KeyState* keyState = nullptr;
-  NotePlayer* notePlayer = nullptr;
+  sound::NotePlayer* notePlayer = nullptr;
   UrlOpener* urlOpener = nullptr;
   MessageBox* messageBox = nullptr;
 };

@@ -7,18 +7,17 @@
 #include <limits>
 #include <optional>
 
-#include "platform/base64.h"
-#include "platform/collection.h"
-#include "platform/memory_block.h"
 #include "prefs/xml_dictionary_reader.h"
+#include "values/base64.h"
+#include "values/collection.h"
+#include "values/memory_block.h"
 
 namespace XMLDictionary {
 
 namespace {
 
-using platform::Collection;
-using platform::FolderItem;
-using platform::MemoryBlock;
+using values::Collection;
+using values::MemoryBlock;
 
 constexpr std::string_view kEndOfLine = "\n";
 constexpr int kBase64LineWidth = 45;
@@ -71,7 +70,7 @@ std::string realText(double value) {
   return text;
 }
 
-std::string colorText(platform::Color color) {
+std::string colorText(values::Color color) {
   char text[16];
   std::snprintf(text, sizeof text, "#%06X", color.rgb & 0xFFFFFF);
   return text;
@@ -170,7 +169,7 @@ const char* valueElementName(const Variant& value, bool plist) {
 
 // Base64 lines, each its own text node indented like the element. Gives their length.
 std::size_t appendBase64Lines(pugi::xml_node element, const std::string& bytes, std::int32_t level) {
-  std::string encoded = platform::EncodeBase64(bytes, kBase64LineWidth);
+  std::string encoded = values::EncodeBase64(bytes, kBase64LineWidth);
   if (encoded.empty()) return 0;  // an empty block holds no line at all
   std::size_t start = 0;
   for (;;) {
@@ -240,7 +239,7 @@ std::string ExportXMLString(const std::shared_ptr<Dictionary>& dictionary, bool 
   return documentText(*ExportXML(dictionary, plist), plist);
 }
 
-bool SaveXML(const std::shared_ptr<Dictionary>& dictionary, platform::FolderItem& file,
+bool SaveXML(const std::shared_ptr<Dictionary>& dictionary, FolderItem& file,
              bool plist) {
   // A text longer than the cap is left off early: indentation grows with the square of the
   // depth, and a document read within the cap could make hundreds of megabytes of it.
@@ -349,7 +348,7 @@ bool LoadXML(const std::shared_ptr<Dictionary>& target, std::string_view text) {
   return text.size() <= kMaxDocumentSize && XmlDictionaryReader::Read(text, target);
 }
 
-bool LoadXML(const std::shared_ptr<Dictionary>& target, const platform::FolderItem& file) {
+bool LoadXML(const std::shared_ptr<Dictionary>& target, const FolderItem& file) {
   std::optional<std::string> text = file.readAll(kMaxDocumentSize);
   return text && LoadXML(target, *text);
 }

@@ -10,9 +10,9 @@
 
 #include <pugixml.hpp>
 
-#include "platform/dictionary.h"
-#include "platform/folder_item.h"
-#include "platform/variant.h"
+#include "prefs/folder_item.h"
+#include "values/dictionary.h"
+#include "values/variant.h"
 
 // A dictionary of typed values as an XML document, in the property-list dialect (root
 // "plist", version 1.0, the entries in one "dict") or the xmldict dialect (root "xmldict",
@@ -22,8 +22,8 @@
 // Every operation takes the dictionary it writes or fills as its first argument.
 namespace XMLDictionary {
 
-using platform::Dictionary;
-using platform::Variant;
+using values::Dictionary;
+using values::Variant;
 
 // ---- Writer ----
 
@@ -35,14 +35,14 @@ std::string ExportXMLString(const std::shared_ptr<Dictionary>& dictionary, bool 
 // Replaces the file with the document's text, atomically. False when the file could not
 // be written, or when LoadXML would not read the text back (values nested deeper than the
 // reader reads, or a text larger than its cap once escaped): the old file is then as it was.
-bool SaveXML(const std::shared_ptr<Dictionary>& dictionary, platform::FolderItem& file, bool plist);
+bool SaveXML(const std::shared_ptr<Dictionary>& dictionary, FolderItem& file, bool plist);
 
 // What the levels of one export share. `visited` holds every container entered so far: a
 // container met again is left empty, so shared and self-containing containers end.
 // `length` is a lower bound of the length of the text so far; an export that may not be
 // longer than `limit` leaves off once it is sure to be.
 struct ExportWalk {
-  std::unordered_set<Variant, platform::VariantHash> visited;
+  std::unordered_set<Variant, values::VariantHash> visited;
   std::size_t length = 0;
   std::size_t limit = std::numeric_limits<std::size_t>::max();
   bool tooLong() const { return length > limit; }
@@ -85,7 +85,7 @@ constexpr int kMaxDepth = 1000;
 constexpr std::size_t kMaxDocumentSize = 1024 * 1024;
 
 bool LoadXML(const std::shared_ptr<Dictionary>& target, std::string_view text);
-bool LoadXML(const std::shared_ptr<Dictionary>& target, const platform::FolderItem& file);
+bool LoadXML(const std::shared_ptr<Dictionary>& target, const FolderItem& file);
 // Whether LoadXML would read the text.
 bool LoadableXML(std::string_view text);
 

@@ -9,20 +9,19 @@
 #include <limits>
 #include <new>
 
-#include "platform/base64.h"
-#include "platform/collection.h"
-#include "platform/date.h"
-#include "platform/folder_item.h"
-#include "platform/memory_block.h"
+#include "prefs/folder_item.h"
 #include "prefs/xml_dictionary.h"
+#include "values/base64.h"
+#include "values/collection.h"
+#include "values/date.h"
+#include "values/memory_block.h"
 
 namespace {
 
-using platform::Collection;
-using platform::Dictionary;
-using platform::FolderItem;
-using platform::MemoryBlock;
-using platform::Variant;
+using values::Collection;
+using values::Dictionary;
+using values::MemoryBlock;
+using values::Variant;
 
 // The number at the start of a text, after any white space: an optional sign, digits with
 // an optional "." and fraction, an optional exponent. 0 when there is none.
@@ -64,7 +63,7 @@ std::int32_t toInt32(double value) {
 
 // The hexadecimal digits after the first character, up to the first other character;
 // more than six digits keep the last six.
-platform::Color colorFromText(std::string_view text) {
+values::Color colorFromText(std::string_view text) {
   std::uint32_t rgb = 0;
   for (char c : text.substr(std::min<std::size_t>(1, text.size()))) {
     int digit;
@@ -79,7 +78,7 @@ platform::Color colorFromText(std::string_view text) {
     }
     rgb = (rgb << 4 | static_cast<std::uint32_t>(digit)) & 0xFFFFFF;
   }
-  return platform::Color{rgb};
+  return values::Color{rgb};
 }
 
 // The value that an element read from its text stands for.
@@ -88,11 +87,11 @@ Variant valueFromText(std::string_view name, std::string&& text) {
   if (name == "real") return Variant(Val(text));
   if (name == "color") return Variant(colorFromText(text));
   if (name == "date") {
-    auto date = platform::Date::Parse(text);
+    auto date = values::Date::Parse(text);
     return date ? Variant(*date) : Variant();
   }
-  if (name == "data") return Variant(std::make_shared<MemoryBlock>(platform::DecodeBase64(text)));
-  if (name == "file") return Variant(FolderItem::fromSaveInfo(platform::DecodeBase64(text)));
+  if (name == "data") return Variant(std::make_shared<MemoryBlock>(values::DecodeBase64(text)));
+  if (name == "file") return Variant(FolderItem::fromSaveInfo(values::DecodeBase64(text)));
   return Variant(std::move(text));  // "string"
 }
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dictionary.h"
-#include "platform/variant.h"
+#include "values/dictionary.h"
+#include "values/variant.h"
 
 struct XML_ParserStruct;
 
@@ -26,7 +26,7 @@ class XmlDictionaryReader {
  public:
   static bool Accepts(std::string_view text);
   // Adds the document's entries to `target` as LoadXML describes; false when refused.
-  static bool Read(std::string_view text, const std::shared_ptr<platform::Dictionary>& target);
+  static bool Read(std::string_view text, const std::shared_ptr<values::Dictionary>& target);
 
  private:
   // What an open element is to the reader.
@@ -42,15 +42,15 @@ class XmlDictionaryReader {
   struct Frame {
     Role role;
     std::string name;
-    platform::Variant storage;     // Entries: the container it fills; Constant: its value
-    platform::Variant pendingKey;  // Entries: nil while no key is pending
+    values::Variant storage;     // Entries: the container it fills; Constant: its value
+    values::Variant pendingKey;  // Entries: nil while no key is pending
     std::string text;              // Key, Text: the element's text so far
     bool open = true;              // Markup: the start tag still waits for its ">" or "/>"
     bool sawElement = false;       // PropertyListRoot: its first element child has come
   };
 
   // A null target only checks whether the document is accepted.
-  explicit XmlDictionaryReader(std::shared_ptr<platform::Dictionary> target);
+  explicit XmlDictionaryReader(std::shared_ptr<values::Dictionary> target);
   bool parse(std::string_view text);
   void refuse();
 
@@ -72,7 +72,7 @@ class XmlDictionaryReader {
   static void guarded(void* reader, Call call);
 
   XML_ParserStruct* parser_ = nullptr;
-  std::shared_ptr<platform::Dictionary> target_;
+  std::shared_ptr<values::Dictionary> target_;
   std::vector<Frame> open_;
   std::size_t textFrame_;  // the Key or Text frame whose text is being read, or npos
   double rootVersion_ = 0;

@@ -2,22 +2,22 @@
 
 #include <cstdio>
 
-#include "platform/application_data.h"
 #include "platform/message_box.h"
 #include "platform/services.h"
+#include "prefs/application_data.h"
 #include "prefs/xml_dictionary.h"
 
 namespace XMLPreferences {
 
 namespace {
 
-using platform::Variant;
+using values::Variant;
 
 constexpr const char* kEndOfLine = "\n";
 constexpr const char* kSettingsFileName = "settings.xml";
 
-std::shared_ptr<platform::Dictionary> gPrefs;
-std::shared_ptr<platform::FolderItem> gPrefFile;
+std::shared_ptr<values::Dictionary> gPrefs;
+std::shared_ptr<FolderItem> gPrefFile;
 
 // What InitPrefFile found in the file's place; it decides what a write may do there, so
 // that settings that could not be read are never lost to the write.
@@ -52,8 +52,8 @@ std::optional<Variant> storedPref(const std::string& key, const Variant& default
 }  // namespace
 
 void InitPrefFile(const std::string& appname) {
-  std::shared_ptr<platform::FolderItem> file;
-  if (auto applicationData = platform::ApplicationDataFolder()) {
+  std::shared_ptr<FolderItem> file;
+  if (auto applicationData = ApplicationDataFolder()) {
     if (auto folder = applicationData->child(appname)) {
       // A folder that cannot be made shows up as a failed write, not here.
       if (!folder->exists()) folder->createAsFolder();
@@ -65,7 +65,7 @@ void InitPrefFile(const std::string& appname) {
     return;
   }
 
-  gPrefs = std::make_shared<platform::Dictionary>();
+  gPrefs = std::make_shared<values::Dictionary>();
   gPrefFile = file;
   gFound = Found::Replaceable;
   // A missing file is a first launch: the settings start empty and the next write makes it.
@@ -105,7 +105,7 @@ void WritePrefFile() {
 
 void SetPrefString(const std::string& key, const std::string& value) { setPref(key, Variant(value)); }
 void SetPrefInteger(const std::string& key, std::int32_t value) { setPref(key, Variant(value)); }
-void SetPrefDate(const std::string& key, const platform::Date& value) { setPref(key, Variant(value)); }
+void SetPrefDate(const std::string& key, const values::Date& value) { setPref(key, Variant(value)); }
 void SetPrefBoolean(const std::string& key, bool value) { setPref(key, Variant(value)); }
 
 std::string GetPrefString(const std::string& key, const std::string& defaultValue) {
@@ -118,11 +118,11 @@ std::int32_t GetPrefInteger(const std::string& key, std::int32_t defaultValue) {
   return stored ? stored->integerValue() : defaultValue;
 }
 
-std::optional<platform::Date> GetPrefDate(const std::string& key,
-                                          const std::optional<platform::Date>& defaultValue) {
+std::optional<values::Date> GetPrefDate(const std::string& key,
+                                          const std::optional<values::Date>& defaultValue) {
   auto stored = storedPref(key, defaultValue ? Variant(*defaultValue) : Variant());
   if (!stored) return defaultValue;
-  if (const platform::Date* date = stored->dateValue()) return *date;
+  if (const values::Date* date = stored->dateValue()) return *date;
   return std::nullopt;
 }
 
@@ -152,8 +152,8 @@ bool RightType(const std::string& key, const Variant& value) {
   return true;
 }
 
-std::shared_ptr<platform::Dictionary> prefs() { return gPrefs; }
-std::shared_ptr<platform::FolderItem> prefFile() { return gPrefFile; }
+std::shared_ptr<values::Dictionary> prefs() { return gPrefs; }
+std::shared_ptr<FolderItem> prefFile() { return gPrefFile; }
 
 void Release() {
   gPrefs.reset();

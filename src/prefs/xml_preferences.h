@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/date.h"
-#include "platform/dictionary.h"
-#include "platform/folder_item.h"
-#include "platform/variant.h"
+#include "prefs/folder_item.h"
+#include "values/date.h"
+#include "values/dictionary.h"
+#include "values/variant.h"
 
 // The settings file: a dictionary in memory bound to "settings.xml" in the folder named
 // appname inside the per-user configuration folder. Sets change memory only; the file
@@ -23,25 +23,25 @@ void WritePrefFile();
 
 void SetPrefString(const std::string& key, const std::string& value);
 void SetPrefInteger(const std::string& key, std::int32_t value);
-void SetPrefDate(const std::string& key, const platform::Date& value);
+void SetPrefDate(const std::string& key, const values::Date& value);
 void SetPrefBoolean(const std::string& key, bool value);
 
 std::string GetPrefString(const std::string& key, const std::string& defaultValue);
 std::int32_t GetPrefInteger(const std::string& key, std::int32_t defaultValue);
 // A date default may be nil (nothing); a nil default matches only a stored nil.
-std::optional<platform::Date> GetPrefDate(const std::string& key,
-                                          const std::optional<platform::Date>& defaultValue);
+std::optional<values::Date> GetPrefDate(const std::string& key,
+                                          const std::optional<values::Date>& defaultValue);
 bool GetPrefBoolean(const std::string& key, bool defaultValue);
 
 // True, after showing the not-initialised message, while the store is not initialised.
 bool NotInitialized();
 void ErrorInitMsg();
 // False, after showing the type message, when the key holds a value of another kind.
-bool RightType(const std::string& key, const platform::Variant& value);
+bool RightType(const std::string& key, const values::Variant& value);
 
 // The settings in memory and their file; both null until InitPrefFile has a file.
-std::shared_ptr<platform::Dictionary> prefs();
-std::shared_ptr<platform::FolderItem> prefFile();
+std::shared_ptr<values::Dictionary> prefs();
+std::shared_ptr<FolderItem> prefFile();
 
 // Forgets the settings in memory, as at program end; the store is then not initialised.
 void Release();

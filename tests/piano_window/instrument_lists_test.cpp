@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/listbox.h"
+#include "widgets/listbox.h"
 #include "window1_fixture.h"
 
 namespace {
@@ -76,8 +76,8 @@ class InstrumentListsTest : public Window1Test {
         instruments->visualItemRect(instruments->topLevelItem(row)));
   }
 
-  platform::Listbox* instruments = nullptr;
-  platform::Listbox* categories = nullptr;
+  widgets::Listbox* instruments = nullptr;
+  widgets::Listbox* categories = nullptr;
   Events startupEvents;
 };
 

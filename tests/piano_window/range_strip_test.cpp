@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "piano_window/range_strip_pictures.h"
-#include "platform/canvas.h"
+#include "widgets/canvas.h"
 #include "recording_graphics.h"
 #include "window1_fixture.h"
 
@@ -96,7 +96,7 @@ class RangeStripTest : public Window1Test {
     QCoreApplication::processEvents();
   }
 
-  platform::Canvas* strip = nullptr;
+  widgets::Canvas* strip = nullptr;
 };
 
 TEST_F(RangeStripTest, PressChoosesTheRangeByThirdsAndRebuildsTheKeyMap) {

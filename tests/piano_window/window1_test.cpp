@@ -8,8 +8,8 @@
 #include <QWindow>
 
 #include "keyboard/keyboard.h"
-#include "platform/canvas.h"
-#include "platform/listbox.h"
+#include "widgets/canvas.h"
+#include "widgets/listbox.h"
 #include "window1_fixture.h"
 
 namespace {
@@ -83,7 +83,7 @@ TEST_F(Window1Test, TypingNeverActsOnAControl) {
 
   for (QWidget* w : window->findChildren<QWidget*>()) {
     bool inList = false;
-    for (QWidget* p = w; p && !inList; p = p->parentWidget()) inList = qobject_cast<platform::Listbox*>(p);
+    for (QWidget* p = w; p && !inList; p = p->parentWidget()) inList = qobject_cast<widgets::Listbox*>(p);
     if (!inList) EXPECT_EQ(w->focusPolicy(), Qt::NoFocus) << w->metaObject()->className() << " "
                                                           << w->objectName().toStdString();
   }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/event_table_key_state.h"
-#include "platform/note_player.h"
+#include "sound/note_player.h"
 #include "test_doubles.h"
 
 namespace {

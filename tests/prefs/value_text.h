@@ -3,18 +3,18 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/base64.h"
-#include "platform/collection.h"
-#include "platform/dictionary.h"
-#include "platform/folder_item.h"
-#include "platform/memory_block.h"
-#include "platform/variant.h"
+#include "prefs/folder_item.h"
+#include "values/base64.h"
+#include "values/collection.h"
+#include "values/dictionary.h"
+#include "values/memory_block.h"
+#include "values/variant.h"
 
 // A compact, kind-tagged text of a value, so that a whole dictionary can be compared in
 // one expectation: i:5 r:2.5 s:"x" true false nil #FF8000 d:2024-01-02 03:04:05
 // data:<base64> file:<path> {key=value, ...} [item, ...] obj.
-inline std::string valueText(const platform::Variant& value) {
-  using Kind = platform::Variant::Kind;
+inline std::string valueText(const values::Variant& value) {
+  using Kind = values::Variant::Kind;
   switch (value.kind()) {
     case Kind::Nil:
       return "nil";
@@ -39,7 +39,7 @@ inline std::string valueText(const platform::Variant& value) {
     case Kind::Object:
       break;
   }
-  if (auto dictionary = value.objectValue<platform::Dictionary>()) {
+  if (auto dictionary = value.objectValue<values::Dictionary>()) {
     std::string text = "{";
     for (int i = 0; i < dictionary->count(); ++i) {
       if (i > 0) text += ", ";
@@ -47,7 +47,7 @@ inline std::string valueText(const platform::Variant& value) {
     }
     return text + "}";
   }
-  if (auto collection = value.objectValue<platform::Collection>()) {
+  if (auto collection = value.objectValue<values::Collection>()) {
     std::string text = "[";
     for (int i = 1; i <= collection->count(); ++i) {
       if (i > 1) text += ", ";
@@ -55,9 +55,9 @@ inline std::string valueText(const platform::Variant& value) {
     }
     return text + "]";
   }
-  if (auto block = value.objectValue<platform::MemoryBlock>()) {
-    return "data:" + platform::EncodeBase64(block->bytes(), 0);
+  if (auto block = value.objectValue<values::MemoryBlock>()) {
+    return "data:" + values::EncodeBase64(block->bytes(), 0);
   }
-  if (auto file = value.objectValue<platform::FolderItem>()) return "file:" + file->getSaveInfo();
+  if (auto file = value.objectValue<FolderItem>()) return "file:" + file->getSaveInfo();
   return "obj";
 }

@@ -8,20 +8,20 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include "platform/collection.h"
-#include "platform/dictionary.h"
-#include "platform/folder_item.h"
-#include "platform/memory_block.h"
+#include "prefs/folder_item.h"
 #include "prefs/xml_dictionary.h"
+#include "values/collection.h"
+#include "values/dictionary.h"
+#include "values/memory_block.h"
 #include "value_text.h"
 
 namespace {
 
-using platform::Collection;
-using platform::Color;
-using platform::Dictionary;
-using platform::MemoryBlock;
-using platform::Variant;
+using values::Collection;
+using values::Color;
+using values::Dictionary;
+using values::MemoryBlock;
+using values::Variant;
 
 std::shared_ptr<Dictionary> load(const std::string& text, bool* accepted = nullptr) {
   auto target = std::make_shared<Dictionary>();
@@ -77,7 +77,7 @@ TEST(XmlDictionaryReader, RoundTripsEveryKindThroughBothDialects) {
   list->add(std::make_shared<Collection>());
   dictionary->setValue("integer", std::int32_t{-2147483648});
   dictionary->setValue("real", 0.1);
-  dictionary->setValue("date", platform::Date(1999, 12, 31, 23, 59, 58));
+  dictionary->setValue("date", values::Date(1999, 12, 31, 23, 59, 58));
   dictionary->setValue("text", "  <Grand> & \"piano\"\r\n\ttabbed  ");
   dictionary->setValue("unicode", "Flügel ♪");
   dictionary->setValue("", "empty key");
@@ -90,7 +90,7 @@ TEST(XmlDictionaryReader, RoundTripsEveryKindThroughBothDialects) {
   dictionary->setValue(7, "integer key");
   dictionary->setValue("nil", Variant());
   dictionary->setValue("tint", Color{0xFF8000});
-  dictionary->setValue("file", std::make_shared<platform::FolderItem>(file));
+  dictionary->setValue("file", std::make_shared<FolderItem>(file));
 
   const std::string common =
       "integer=i:-2147483648, real=r:0.10000000000000001, date=d:1999-12-31 23:59:58, "
@@ -264,7 +264,7 @@ TEST_F(ReaderFiles, EncodingsFromTheByteOrderMarkOrTheDeclaration) {
   for (const auto& [name, bytes] : cases) {
     std::ofstream(folder_ / "settings.xml", std::ios::binary | std::ios::trunc) << bytes;
     auto target = std::make_shared<Dictionary>();
-    EXPECT_TRUE(XMLDictionary::LoadXML(target, platform::FolderItem(folder_ / "settings.xml"))) << name;
+    EXPECT_TRUE(XMLDictionary::LoadXML(target, FolderItem(folder_ / "settings.xml"))) << name;
     EXPECT_EQ(valueText(target), "{Fl\u00fcgel=s:\"\u00fc \u00a0<b>\u00fc</b>\"}") << name;
   }
 }
@@ -386,7 +386,7 @@ TEST_F(ReaderFiles, FileLargerThanTheCapIsRefusedUnread) {
   std::filesystem::resize_file(file, XMLDictionary::kMaxDocumentSize + 1);  // sparse: no disk used
   FileWatch read(file, IN_ACCESS);
   auto target = std::make_shared<Dictionary>();
-  EXPECT_FALSE(XMLDictionary::LoadXML(target, platform::FolderItem(file)));
+  EXPECT_FALSE(XMLDictionary::LoadXML(target, FolderItem(file)));
   EXPECT_FALSE(read.happened()) << "not one byte is read";
   EXPECT_EQ(target->count(), 0);
 }
@@ -400,10 +400,10 @@ TEST(XmlDictionaryReader, FileForm) {
   std::ofstream(folder / "empty.xml");
 
   auto target = std::make_shared<Dictionary>();
-  EXPECT_TRUE(XMLDictionary::LoadXML(target, platform::FolderItem(folder / "good.xml")));
+  EXPECT_TRUE(XMLDictionary::LoadXML(target, FolderItem(folder / "good.xml")));
   EXPECT_EQ(valueText(target), "{a=i:1}");
   for (const char* name : {"empty.xml", "missing.xml", "a folder"}) {
-    EXPECT_FALSE(XMLDictionary::LoadXML(target, platform::FolderItem(folder / name))) << name;
+    EXPECT_FALSE(XMLDictionary::LoadXML(target, FolderItem(folder / name))) << name;
   }
   EXPECT_EQ(valueText(target), "{a=i:1}");
   std::filesystem::remove_all(folder);

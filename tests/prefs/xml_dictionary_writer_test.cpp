@@ -12,20 +12,20 @@
 
 #include <cmath>
 
-#include "platform/collection.h"
-#include "platform/dictionary.h"
-#include "platform/folder_item.h"
-#include "platform/memory_block.h"
+#include "prefs/folder_item.h"
 #include "prefs/xml_dictionary.h"
+#include "values/collection.h"
+#include "values/dictionary.h"
+#include "values/memory_block.h"
 #include "value_text.h"
 
 namespace {
 
-using platform::Collection;
-using platform::Color;
-using platform::Dictionary;
-using platform::MemoryBlock;
-using platform::Variant;
+using values::Collection;
+using values::Color;
+using values::Dictionary;
+using values::MemoryBlock;
+using values::Variant;
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> result;
@@ -61,7 +61,7 @@ std::shared_ptr<Collection> collectionOf(std::initializer_list<Variant> items) {
 }
 
 // An object of a class that no document can hold, as a window would be.
-class Unwritable : public platform::Object {};
+class Unwritable : public values::Object {};
 
 // The lines between the root's start and end tags of a one-entry xmldict document.
 std::vector<std::string> entryLines(const Variant& value, bool plist = false) {
@@ -124,7 +124,7 @@ TEST(XmlDictionaryWriter, ValueTexts) {
       {"a & b < c", {"\t<string>a &amp; b &lt; c</string>"}},
       {"line\r\nend", {"\t<string>line&#13;", "end</string>"}},
       {Color{0x00000F}, {"\t<color>#00000F</color>"}},
-      {platform::Date(2024, 2, 29, 13, 5, 9), {"\t<date>2024-02-29 13:05:09</date>"}},
+      {values::Date(2024, 2, 29, 13, 5, 9), {"\t<date>2024-02-29 13:05:09</date>"}},
       {std::make_shared<MemoryBlock>(std::string("12345")), {"\t<data>", "\tMTIzNDU=", "\t</data>"}},
       {std::make_shared<MemoryBlock>(block40),
        {"\t<data>", "\t" + std::string("eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4e"), "\tHh4eHh4eA==",
@@ -173,9 +173,9 @@ TEST(XmlDictionaryWriter, EveryValueIsWrittenAsTextThatReadsBack) {
   dictionary->setValue("nested", nested);
   dictionary->setValue("reals", collectionOf({NAN, INFINITY, -INFINITY, 1e308, 5e-324}));
   dictionary->setValue("others", collectionOf({Variant(), true, std::int32_t{-2147483648},
-                                               platform::Date(1, 1, 1), Color{0xFFFFFF},
+                                               values::Date(1, 1, 1), Color{0xFFFFFF},
                                                std::make_shared<MemoryBlock>(std::string("\0\xff<&", 4)),
-                                               std::make_shared<platform::FolderItem>("/tmp/a\x01<&>"),
+                                               std::make_shared<FolderItem>("/tmp/a\x01<&>"),
                                                std::make_shared<Unwritable>()}));
 
   for (bool plist : {false, true}) {
@@ -196,7 +196,7 @@ TEST(XmlDictionaryWriter, KeysAreEscapedAndEmptyKeysKept) {
 }
 
 TEST(XmlDictionaryWriter, PropertyListWritesFalseForWhatItCannotHold) {
-  auto file = std::make_shared<platform::FolderItem>("/");
+  auto file = std::make_shared<FolderItem>("/");
   for (const Variant& value : {Variant(), Variant(Color{0x123456}), Variant(file),
                                Variant(std::make_shared<Unwritable>())}) {
     EXPECT_EQ(entryLines(value, true), std::vector<std::string>{"\t<false/>"});
@@ -283,10 +283,10 @@ TEST_F(SaveXmlTest, WhatSaveXmlWritesLoadXmlReadsBack) {
   };
   const Case cases[] = {
       {"every kind of value",
-       dictionaryOf({{"n", Variant()}, {"i", -7}, {"r", 1.0 / 3}, {"d", platform::Date(2024, 2, 29, 1, 2, 3)},
+       dictionaryOf({{"n", Variant()}, {"i", -7}, {"r", 1.0 / 3}, {"d", values::Date(2024, 2, 29, 1, 2, 3)},
                      {"s", "a <!--c--> & \r\n"}, {"b", true}, {"c", Color{0xFF8000}},
                      {"m", std::make_shared<MemoryBlock>(std::string("\0\1", 2))},
-                     {"f", std::make_shared<platform::FolderItem>("/")}, {"u", std::make_shared<Unwritable>()},
+                     {"f", std::make_shared<FolderItem>("/")}, {"u", std::make_shared<Unwritable>()},
                      {"a", shared}, {"again", shared}, {"x", dictionaryOf({{"y", "z"}})}}),
        true},
       {"a text of 2-byte characters filling the cap", text(repeated("\u00e9", cap / 2 - 200)), true},
@@ -298,7 +298,7 @@ TEST_F(SaveXmlTest, WhatSaveXmlWritesLoadXmlReadsBack) {
       {"values nested as deep as the reader reads", nestedLists(XMLDictionary::kMaxDepth - 1), true},
       {"values nested one level deeper", nestedLists(XMLDictionary::kMaxDepth), false},
   };
-  platform::FolderItem file(folder_ / "settings.xml");
+  FolderItem file(folder_ / "settings.xml");
   for (const auto& c : cases) {
     for (bool plist : {false, true}) {
       SCOPED_TRACE(std::string(c.what) + (plist ? ", property list" : ", xmldict"));
@@ -319,7 +319,7 @@ TEST_F(SaveXmlTest, WhatSaveXmlWritesLoadXmlReadsBack) {
 }
 
 TEST_F(SaveXmlTest, ReplacesTheFileWithTheDocumentText) {
-  platform::FolderItem file(folder_ / "out.xml");
+  FolderItem file(folder_ / "out.xml");
   std::ofstream(file.path()) << "old content that is longer than the new document will be......"
                              << std::string(500, '.');
   file.setMacType("XXXX");
@@ -344,7 +344,7 @@ TEST_F(SaveXmlTest, RemovesTheTemporaryFilesOfAnEarlierWrite) {
   for (const auto& name : others) std::ofstream(folder_ / name) << "kept";
   fs::create_directory(folder_ / ".out.xml.folder");
 
-  platform::FolderItem file(folder_ / "out.xml");
+  FolderItem file(folder_ / "out.xml");
   ASSERT_TRUE(XMLDictionary::SaveXML(dictionaryOf({{"a", 1}}), file, false));
   for (const auto& name : leftovers) EXPECT_FALSE(fs::exists(folder_ / name)) << name;
   for (const auto& name : others) EXPECT_TRUE(fs::exists(folder_ / name)) << name;
@@ -358,7 +358,7 @@ TEST_F(SaveXmlTest, KeepsPermissionsAndWritesThroughASymbolicLink) {
   fs::permissions(folder_ / "real" / "settings.xml", fs::perms::owner_read | fs::perms::owner_write |
                                                          fs::perms::group_read);
   fs::create_symlink(folder_ / "real" / "settings.xml", folder_ / "link.xml");
-  platform::FolderItem link(folder_ / "link.xml");
+  FolderItem link(folder_ / "link.xml");
 
   ASSERT_TRUE(XMLDictionary::SaveXML(dictionaryOf({{"a", 1}}), link, false));
   EXPECT_TRUE(fs::is_symlink(folder_ / "link.xml"));
@@ -379,7 +379,7 @@ TEST_F(SaveXmlTest, ReplacedFileKeepsItsOwnerAndGroup) {
   ASSERT_EQ(::chown(file.c_str(), kNobody, kNobody), 0);
   ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
 
-  platform::FolderItem item(file);
+  FolderItem item(file);
   ASSERT_TRUE(XMLDictionary::SaveXML(dictionaryOf({{"a", 1}}), item, false));
   struct stat status {};
   ASSERT_EQ(::stat(file.c_str(), &status), 0);
@@ -394,7 +394,7 @@ TEST_F(SaveXmlTest, ReplacedFileKeepsItsOwnerAndGroup) {
 TEST_F(SaveXmlTest, FolderThatCannotHoldTheFileGivesFalseAndWritesNothing) {
   // Root ignores permissions, so the folder is made impossible: its name is a regular file.
   std::ofstream(folder_ / "plain") << "not a folder";
-  platform::FolderItem file(folder_ / "plain" / "out.xml");
+  FolderItem file(folder_ / "plain" / "out.xml");
   file.setMacType("XXXX");
 
   EXPECT_FALSE(XMLDictionary::SaveXML(dictionaryOf({{"a", 1}}), file, false));
@@ -402,7 +402,7 @@ TEST_F(SaveXmlTest, FolderThatCannotHoldTheFileGivesFalseAndWritesNothing) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1);
 
   std::filesystem::create_directory(folder_ / "taken");
-  platform::FolderItem folderInTheWay(folder_ / "taken");  // a folder where the file should be
+  FolderItem folderInTheWay(folder_ / "taken");  // a folder where the file should be
   EXPECT_FALSE(XMLDictionary::SaveXML(dictionaryOf({{"a", 1}}), folderInTheWay, false));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 2)
       << "the temporary file beside it is removed again";
@@ -424,7 +424,7 @@ TEST_F(SaveXmlTest, ReadOnlyFileIsKept) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     if (root && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(3);
-    platform::FolderItem item(file);
+    FolderItem item(file);
     ::_exit(XMLDictionary::SaveXML(dictionaryOf({{"a", 1}}), item, false) ? 1 : 0);
   }
   int status = 0;

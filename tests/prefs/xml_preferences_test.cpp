@@ -13,9 +13,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/dictionary.h"
 #include "prefs/xml_dictionary.h"
 #include "prefs/xml_preferences.h"
+#include "values/dictionary.h"
 #include "test_doubles.h"
 #include "value_text.h"
 
@@ -117,7 +117,7 @@ TEST_F(XmlPreferencesTest, FirstLaunchCreatesTheFolderAndWritesOnlyWhatWasSet) {
 
 TEST_F(XmlPreferencesTest, TypedValuesAreSetReplacedAndReadBack) {
   InitPrefFile("Marivel");
-  const platform::Date date(2026, 12, 14, 6, 30, 0);
+  const values::Date date(2026, 12, 14, 6, 30, 0);
   SetPrefString("name", "first");
   SetPrefString("name", "second");
   SetPrefBoolean("flag", true);
@@ -132,7 +132,7 @@ TEST_F(XmlPreferencesTest, TypedValuesAreSetReplacedAndReadBack) {
   EXPECT_EQ(GetPrefBoolean("flag", false), true);
   EXPECT_EQ(GetPrefDate("when", std::nullopt), std::nullopt)
       << "a nil default is of another kind than a stored date";
-  EXPECT_EQ(GetPrefDate("when", platform::Date(2000, 1, 1)), date);
+  EXPECT_EQ(GetPrefDate("when", values::Date(2000, 1, 1)), date);
   EXPECT_EQ(GetPrefInteger("count", 0), 4);
   EXPECT_EQ(messages(), std::vector<std::string>{
                             "Preferences Error!\n\nThis Key does not match the assigned Type!\nKey: when"});
@@ -207,7 +207,7 @@ TEST_F(XmlPreferencesTest, SettingsFileFoundAtStartUp) {
       continue;
     }
     // The write leaves a file of the xmldict dialect that holds what memory holds.
-    auto reread = std::make_shared<platform::Dictionary>();
+    auto reread = std::make_shared<values::Dictionary>();
     EXPECT_TRUE(XMLDictionary::LoadXML(reread, readFile(settingsFile())));
     EXPECT_EQ(valueText(reread), c.settings);
     EXPECT_NE(readFile(settingsFile()).find("<xmldict version=\"1.1\">"), std::string::npos);
@@ -360,7 +360,7 @@ TEST_F(XmlPreferencesTest, LinkOfTheProcessUserOrOfItsTargetsOwnerIsFollowed) {
     WritePrefFile();
     EXPECT_TRUE(messages().empty()) << messages().front();
     EXPECT_TRUE(fs::is_symlink(settingsFile()));
-    auto reread = std::make_shared<platform::Dictionary>();
+    auto reread = std::make_shared<values::Dictionary>();
     EXPECT_TRUE(XMLDictionary::LoadXML(reread, readFile(real)));
     EXPECT_EQ(valueText(reread), "{open_counter=i:5}");
     struct stat status {};
@@ -394,7 +394,7 @@ TEST_F(XmlPreferencesTest, WhatRootMakesInAnotherUsersFolderIsTheirs) {
     return messages().empty() ? 0 : 1;
   });
   EXPECT_EQ(status, 0) << "1: the user's own run showed a message";
-  auto reread = std::make_shared<platform::Dictionary>();
+  auto reread = std::make_shared<values::Dictionary>();
   EXPECT_TRUE(XMLDictionary::LoadXML(reread, readFile(settingsFile())));
   EXPECT_EQ(valueText(reread), "{open_counter=i:2}");
 }
@@ -403,11 +403,11 @@ TEST_F(XmlPreferencesTest, EveryCallBeforeInitPrefFileShowsTheNotInitialisedMess
   EXPECT_EQ(GetPrefInteger("open_counter", 7), 7);
   EXPECT_EQ(GetPrefString("s", "d"), "d");
   EXPECT_EQ(GetPrefBoolean("b", true), true);
-  EXPECT_EQ(GetPrefDate("t", platform::Date(2001, 2, 3)), platform::Date(2001, 2, 3));
+  EXPECT_EQ(GetPrefDate("t", values::Date(2001, 2, 3)), values::Date(2001, 2, 3));
   SetPrefInteger("open_counter", 1);
   SetPrefString("s", "x");
   SetPrefBoolean("b", false);
-  SetPrefDate("t", platform::Date(2001, 2, 3));
+  SetPrefDate("t", values::Date(2001, 2, 3));
   WritePrefFile();
   EXPECT_EQ(messages(), std::vector<std::string>(9, kNotInitialised));
   EXPECT_FALSE(fs::exists(settingsFile().parent_path()));

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics.h"
+#include "widgets/graphics.h"
 
 // A drawing surface that draws nothing and records every call as one line of text:
 // "setForeColor 66CCFF", "DrawRoundRect 0 0 14 84 3 3", "DrawString \"Q\" 5 130 0 false".
 // Colours are six upper-case hex digits, so a test reads like the tables it checks.
-class RecordingGraphics : public platform::Graphics {
+class RecordingGraphics : public widgets::Graphics {
  public:
   void setPenWidth(int width) override;
   void setPenHeight(int height) override;

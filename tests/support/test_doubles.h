@@ -7,9 +7,9 @@
 
 #include "platform/key_state.h"
 #include "platform/message_box.h"
-#include "platform/note_player.h"
 #include "platform/services.h"
 #include "platform/url_opener.h"
+#include "sound/note_player.h"
 
 // A keyboard whose keys a test presses by code. Counts snapshots and remembers which
 // codes were asked about, so a test can tell that unmapped keys are never queried.
@@ -54,7 +54,7 @@ class FakeKeyState : public platform::KeyState {
 
 // Records every note and program change in the note trace's words:
 // "note <n> <velocity>" and "program <p>".
-class RecordingNotePlayer : public platform::NotePlayer {
+class RecordingNotePlayer : public sound::NotePlayer {
  public:
   void PlayNote(int note, int velocity) override;
   void setInstrument(int program) override;

@@ -1,0 +1,159 @@
+#include "sound/fluid_synth_note_player.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+constexpr int kRate = 44100;
+const char* const kSmallFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+struct Sound {
+  std::vector<float> left, right;
+};
+
+Sound render(sound::FluidSynthNotePlayer& player, double seconds) {
+  const int frames = static_cast<int>(seconds * kRate);
+  Sound sound{std::vector<float>(frames), std::vector<float>(frames)};
+  player.render(sound.left.data(), sound.right.data(), frames);
+  return sound;
+}
+
+float peak(const std::vector<float>& samples) {
+  float most = 0;
+  for (float s : samples) most = std::max(most, std::abs(s));
+  return most;
+}
+
+// The frequency whose period best matches the signal with itself, searched between low and
+// high, which must span less than an octave so that no multiple of the period competes.
+double periodicFrequency(const std::vector<float>& x, double low, double high) {
+  const int minLag = static_cast<int>(kRate / high);
+  const int maxLag = static_cast<int>(kRate / low) + 1;
+  const int n = static_cast<int>(x.size()) - maxLag - 1;
+  std::vector<double> r(maxLag + 2);
+  for (int lag = minLag - 1; lag <= maxLag + 1; ++lag) {
+    double sum = 0;
+    for (int i = 0; i < n; ++i) sum += static_cast<double>(x[i]) * x[i + lag];
+    r[lag] = sum;
+  }
+  const int best = static_cast<int>(
+      std::max_element(r.begin() + minLag, r.begin() + maxLag + 1) - r.begin());
+  // A parabola through the peak and its neighbours places it between whole samples.
+  const double shift = 0.5 * (r[best - 1] - r[best + 1]) / (r[best - 1] - 2 * r[best] + r[best + 1]);
+  return kRate / (best + shift);
+}
+
+class FluidSynthNotePlayerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(kSmallFont)) GTEST_SKIP() << "needs timgm6mb-soundfont";
+  }
+};
+
+TEST_F(FluidSynthNotePlayerTest, B2SoundsAtItsPitchAndFallsSilentAfterItsEnd) {
+  auto player = sound::FluidSynthNotePlayer::offline({kSmallFont}, kRate);
+  player->PlayNote(47, 127);
+  const Sound held = render(*player, 1.0);
+  player->PlayNote(47, 0);
+  render(*player, 2.5);  // the release and the reverb's tail
+  const Sound after = render(*player, 0.5);
+
+  // FluidSynth's own gain would leave this fortissimo note at about 0.04.
+  EXPECT_GT(peak(held.left), 0.1);
+  const std::vector<float> steady(held.left.begin() + kRate / 5, held.left.begin() + kRate * 7 / 10);
+  EXPECT_NEAR(periodicFrequency(steady, 90, 170), 123.47, 2.0);
+  EXPECT_LT(peak(after.left), 1e-3);
+  EXPECT_LT(peak(after.right), 1e-3);
+}
+
+TEST_F(FluidSynthNotePlayerTest, AnInstrumentChosenWhileTheSoundFontLoadsIsTheOneHeard) {
+  // Chosen at once, most likely before the worker has loaded the font.
+  auto early = sound::FluidSynthNotePlayer::offline({kSmallFont}, kRate);
+  early->setInstrument(41);  // violin
+  early->PlayNote(60, 100);
+  const Sound earlySound = render(*early, 0.3);
+
+  auto late = sound::FluidSynthNotePlayer::offline({kSmallFont}, kRate);
+  render(*late, 0);  // waits for the load
+  late->setInstrument(41);
+  late->PlayNote(60, 100);
+  const Sound lateSound = render(*late, 0.3);
+
+  auto piano = sound::FluidSynthNotePlayer::offline({kSmallFont}, kRate);
+  piano->PlayNote(60, 100);
+  const Sound pianoSound = render(*piano, 0.3);
+
+  EXPECT_EQ(early->instrument(), 41);
+  EXPECT_EQ(earlySound.left, lateSound.left);
+  EXPECT_NE(earlySound.left, pianoSound.left);
+}
+
+// Choosing an instrument reads nothing: its samples came with the SoundFont, so the window
+// never waits for a file while a key waits for its note. Shown with a font that is gone by
+// the time the violin is chosen.
+TEST_F(FluidSynthNotePlayerTest, AnInstrumentChosenAfterTheLoadNeedsNoFile) {
+  const std::string copy = std::string(testing::TempDir()) + "/gone-after-load.sf2";
+  std::filesystem::copy_file(kSmallFont, copy, std::filesystem::copy_options::overwrite_existing);
+  auto player = sound::FluidSynthNotePlayer::offline({copy}, kRate);
+  render(*player, 0);  // waits for the load
+  std::filesystem::remove(copy);
+  player->setInstrument(41);
+  player->PlayNote(60, 100);
+  const Sound violin = render(*player, 0.3);
+
+  auto reference = sound::FluidSynthNotePlayer::offline({kSmallFont}, kRate);
+  reference->setInstrument(41);
+  reference->PlayNote(60, 100);
+  EXPECT_EQ(violin.left, render(*reference, 0.3).left);
+}
+
+TEST(FluidSynthNotePlayer, TwoHandedFortissimoChordOnTheSystemSoundFontDoesNotClip) {
+  // The volume slider starts at 127, so every note is fortissimo; the system's font is the
+  // loud one, and past full scale the sound card clips.
+  const auto places = sound::FluidSynthNotePlayer::soundFontPlaces();
+  const auto font = std::find_if(places.begin(), places.end(),
+                                 [](const std::string& p) { return std::filesystem::exists(p); });
+  if (font == places.end()) GTEST_SKIP() << "needs fluid-soundfont-gm";
+  auto player = sound::FluidSynthNotePlayer::offline({*font}, kRate);
+  for (int note : {36, 43, 48, 52, 55, 60, 64, 67, 72, 76}) player->PlayNote(note, 127);
+  const Sound chord = render(*player, 1.0);
+  EXPECT_LT(std::max(peak(chord.left), peak(chord.right)), 1.0f) << *font;
+}
+
+TEST(FluidSynthNotePlayer, WithoutASoundFontSaysSoOnceAndPlaysSilently) {
+  testing::internal::CaptureStderr();
+  {
+    auto player = sound::FluidSynthNotePlayer::offline({"/nonexistent/a.sf2", "/nonexistent/b.sf3"}, kRate);
+    player->setInstrument(5);
+    player->PlayNote(60, 100);
+    const Sound sound = render(*player, 0.2);
+    EXPECT_EQ(peak(sound.left), 0.0f);
+    EXPECT_EQ(player->instrument(), 5);
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("fluid-soundfont-gm"), std::string::npos) << err;
+}
+
+TEST(FluidSynthNotePlayer, AFileThatIsNoSoundFontIsPassedOverForTheNext) {
+  if (!std::filesystem::exists(kSmallFont)) GTEST_SKIP() << "needs timgm6mb-soundfont";
+  const std::string notAFont = std::string(testing::TempDir()) + "/not-a-font.sf2";
+  std::FILE* file = std::fopen(notAFont.c_str(), "w");
+  std::fputs("RIFF nonsense", file);
+  std::fclose(file);
+
+  testing::internal::CaptureStderr();
+  auto player = sound::FluidSynthNotePlayer::offline({notAFont, kSmallFont}, kRate);
+  player->PlayNote(60, 100);
+  const Sound sound = render(*player, 0.2);
+  player.reset();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_GT(peak(sound.left), 0.01);
+}
+
+}  // namespace
