@@ -419,11 +419,6 @@ FolderItem::Keeping FolderItem::keepAs(std::string_view suffix, const Version& v
   const int folder = place.folder.get();
   const std::string kept = place.name + std::string(suffix);
   keeping.path = place.folderPath / kept;
-  struct stat status {};
-  if (::fstatat(folder, place.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode) ||
-      versionOf(status) != version || !place.mayReach(&status)) {
-    return keeping;
-  }
   // The second name goes to a temporary name first, and from there to its own only once it
   // is seen to name that file: another process may have put its own at the name meanwhile.
   // A hard link costs nothing however large the file, and keeps its owner and permissions.
@@ -434,11 +429,15 @@ FolderItem::Keeping FolderItem::keepAs(std::string_view suffix, const Version& v
     made = ::linkat(folder, place.name.c_str(), folder, temporary.c_str(), 0);
     if (made != 0 && errno != EEXIST) break;
   }
-  keeping.outcome = Keeping::Outcome::Failed;
   if (made != 0) {
+    // Nothing at the name is nothing to keep.
+    if (errno == ENOENT) return keeping;
+    keeping.outcome = Keeping::Outcome::Failed;
     keeping.error = std::error_code(errno, std::system_category());
     return keeping;
   }
+  struct stat status {};
+  keeping.outcome = Keeping::Outcome::Failed;
   if (::fstatat(folder, temporary.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || versionOf(status) != version) {
     keeping.outcome = Keeping::Outcome::Gone;
   } else if (::renameat(folder, temporary.c_str(), folder, kept.c_str()) == 0) {
