@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/message_box.h"
+#include "platform/services.h"
 #include "prefs/xml_dictionary.h"
 #include "prefs/xml_preferences.h"
 #include "values/dictionary.h"
@@ -713,6 +717,28 @@ TEST_F(XmlPreferencesTest, WriteKeepsWhatAnotherRunWroteMeanwhile) {
   EXPECT_TRUE(XMLDictionary::LoadXML(reread, readFile(settingsFile())));
   EXPECT_EQ(valueText(reread), "{open_counter=i:8, mine=i:1}") << "what this run set was written already";
   EXPECT_TRUE(messages().empty());
+}
+
+// A message box waits for the user: no other run's write may wait for it too, so the
+// messages of a write come once the file is free again.
+TEST_F(XmlPreferencesTest, WriteShowsItsMessagesOnceTheFileIsFree) {
+  struct LockProbe : platform::MessageBox {
+    fs::path folder;
+    std::vector<bool> free;
+    void MsgBox(const std::string&) override {
+      const int other = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      free.push_back(::flock(other, LOCK_EX | LOCK_NB) == 0);
+      ::close(other);
+    }
+  } probe;
+  probe.folder = config_ / "Marivel";
+  writeSettings("<xmldict><key>open_counter</key><string>4</string></xmldict>");
+  InitPrefFile("Marivel");
+  platform::MessageBox* const saved = platform::services().messageBox;
+  platform::services().messageBox = &probe;
+  UpdatePrefFile([] { SetPrefInteger("open_counter", GetPrefInteger("open_counter", 0) + 1); });
+  platform::services().messageBox = saved;
+  EXPECT_EQ(probe.free, (std::vector<bool>{true, true})) << "the two type messages";
 }
 
 // Two runs writing the same file at once, each counting in it over and over: no write fails,
