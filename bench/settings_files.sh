@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Reading and saving worst-case settings files, generated here filled up to the read cap:
-# for each file, the worst over the runs of the time LoadXML takes to read or refuse it, the
-# time SaveXML takes to save what it read, and the peak resident memory of the process that
-# does both. Then the real program's start-up (exec to mapped window, and its peak resident
+# for each file, the worst over the runs of the time the program takes to read or refuse it
+# at start-up, the time its save at quit takes (which reads the file again, and keeps a
+# refused one aside first), and the peak resident memory of the process that does both. Then the real program's start-up (exec to mapped window, and its peak resident
 # memory) with each file that is read as its settings file.
 #
 #   bench/settings_files.sh [build-dir (default build)] [runs (default 5)]
@@ -63,7 +63,7 @@ printf '%-28s %8s %9s %12s %6s %12s %14s\n' file bytes accepted "load ms" saved 
 for file in "$files"/*; do
   name=${file##*/}
   out="$WORK/runs-$name"
-  for _ in $(seq "$runs"); do "$probe" "$file" "$WORK/saved.xml" >>"$out"; done
+  for _ in $(seq "$runs"); do "$probe" "$file" "$WORK/scratch" >>"$out" 2>/dev/null; done
   printf '%-28s %8s %9s %12s %6s %12s %14s\n' "$name" "$(stat -c %s "$file")" "$(field accepted "$out" | worst)" \
     "$(field load_ms "$out" | worst)" "$(field saved "$out" | worst)" "$(field save_ms "$out" | worst)" \
     "$(field peak_rss_kb "$out" | worst | awk '{printf "%.1f", $1/1024}')"

@@ -1,13 +1,18 @@
-// Any bytes as the text of a settings document: LoadXML must refuse or read them without
-// crashing or hanging, read the same from a file as from the text, and whatever it reads
-// must survive being written, as text and through SaveXML, and read again.
+// Any bytes as the text of a settings document. LoadXML must refuse or read them without
+// crashing or hanging, and read the same from a file as from the text. Whatever it reads is
+// then saved with SaveXML in both dialects, and the rule that xml_dictionary.h gives must
+// hold: what SaveXML writes is the document of those values, and LoadXML reads it back to
+// the same values (those that the dialect can hold); where SaveXML refuses, the text would
+// not have read back, and the file on disk is as it was, with nothing left beside it.
 #include <stdlib.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,27 +23,44 @@
 
 namespace {
 
-// One private folder per fuzzing process for the file forms, removed when it ends.
+namespace fs = std::filesystem;
+
+// One private folder per fuzzing process for the file forms, removed when the process ends
+// normally or on a broken rule.
 class TemporaryFolder {
  public:
   TemporaryFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "load-xml-fuzzer-XXXXXX").string();
+    std::string pattern = (fs::temp_directory_path() / "load-xml-fuzzer-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) std::abort();
     path_ = pattern;
   }
-  ~TemporaryFolder() {
+  ~TemporaryFolder() { remove(); }
+  void remove() const {
     std::error_code error;
-    std::filesystem::remove_all(path_, error);
+    fs::remove_all(path_, error);
   }
-  const std::filesystem::path& path() const { return path_; }
+  const fs::path& path() const { return path_; }
 
  private:
-  std::filesystem::path path_;
+  fs::path path_;
 };
 
-const std::filesystem::path& folder() {
+const TemporaryFolder& folder() {
   static const TemporaryFolder folder;
-  return folder.path();
+  return folder;
+}
+
+// Stops the fuzzer on a broken rule: abort() skips the folder's destructor.
+void check(bool holds, const char* rule) {
+  if (holds) return;
+  std::fprintf(stderr, "load_xml_fuzzer: %s\n", rule);
+  folder().remove();
+  std::abort();
+}
+
+std::string contentOf(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace
@@ -48,28 +70,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto loaded = std::make_shared<values::Dictionary>();
   const bool accepted = XMLDictionary::LoadXML(loaded, text);
 
-  FolderItem file(folder() / "settings.xml");
-  std::ofstream(file.path(), std::ios::binary | std::ios::trunc).write(text.data(), static_cast<std::streamsize>(size));
+  const fs::path path = folder().path() / "settings.xml";
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(text.data(), static_cast<std::streamsize>(size));
+  FolderItem file(path);
   auto fromFile = std::make_shared<values::Dictionary>();
-  if (XMLDictionary::LoadXML(fromFile, file) != accepted) std::abort();
+  check(XMLDictionary::LoadXML(fromFile, file) == accepted, "the file and the text are not read alike");
   if (!accepted) return 0;
-  const std::string written = XMLDictionary::ExportXMLString(loaded, false);
-  if (XMLDictionary::ExportXMLString(fromFile, false) != written) std::abort();
+  check(XMLDictionary::ExportXMLString(fromFile, false) == XMLDictionary::ExportXMLString(loaded, false),
+        "the file and the text read to other values");
 
   for (bool plist : {false, true}) {
-    const std::string rewritten = XMLDictionary::ExportXMLString(loaded, plist);
-    auto reread = std::make_shared<values::Dictionary>();
-    if (!XMLDictionary::LoadXML(reread, rewritten)) std::abort();
-    // The property-list dialect loses kinds (nil, colours, files become false), so only the
-    // xmldict dialect must give back the same document; both must read back.
-    if (!plist && XMLDictionary::ExportXMLString(reread, false) != written) std::abort();
-
-    if (!XMLDictionary::SaveXML(loaded, file, plist)) std::abort();
-    auto saved = std::make_shared<values::Dictionary>();
-    if (!XMLDictionary::LoadXML(saved, file)) std::abort();
-    if (XMLDictionary::ExportXMLString(saved, plist) != XMLDictionary::ExportXMLString(reread, plist)) {
-      std::abort();
+    const std::string before = contentOf(path);
+    if (!XMLDictionary::SaveXML(loaded, file, plist)) {
+      check(!XMLDictionary::LoadableXML(XMLDictionary::ExportXMLString(loaded, plist)),
+            "SaveXML refused a document that reads back");
+      check(contentOf(path) == before, "a refused save changed the file");
+      check(std::distance(fs::directory_iterator(folder().path()), {}) == 1, "a refused save left a file");
+      continue;
     }
+    const std::string saved = contentOf(path);
+    check(saved == XMLDictionary::ExportXMLString(loaded, plist), "SaveXML wrote another document");
+    auto reread = std::make_shared<values::Dictionary>();
+    check(XMLDictionary::LoadXML(reread, file), "what SaveXML wrote is refused");
+    // Values read back the same write the very same text.
+    check(XMLDictionary::ExportXMLString(reread, plist) == saved, "what SaveXML wrote reads back to other values");
   }
   return 0;
 }

@@ -68,12 +68,15 @@ void init(const BuildSettings& build) {
 
   if (distribution_mode != kStoreDistribution) return;
 
-  // Counted modulo 2^32 like the stored 32-bit value, so a hand-edited maximum cannot overflow.
-  const auto launches = static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(XMLPreferences::GetPrefInteger("open_counter", 0)) + 1u);
-  XMLPreferences::SetPrefInteger("open_counter", launches);
-  // On disk at once, so a crash before quit still counts this launch.
-  XMLPreferences::WritePrefFile();
+  // Read, counted and written at once, so a crash before quit still counts this launch, and
+  // from the file as it is then, so a piano started beside this one counts its own launch too.
+  std::int32_t launches = 0;
+  XMLPreferences::UpdatePrefFile([&launches] {
+    // Counted modulo 2^32 like the stored 32-bit value, so a hand-edited maximum cannot overflow.
+    launches = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(XMLPreferences::GetPrefInteger("open_counter", 0)) + 1u);
+    XMLPreferences::SetPrefInteger("open_counter", launches);
+  });
 
   if (launches == kReviewLaunch) {
     ReviewUs::instance()->show();

@@ -2,16 +2,18 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
+#include <ctime>
 #include <random>
-#include <system_error>
 #include <utility>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -49,51 +51,73 @@ bool writeAll(int fd, std::string_view text) {
   return true;
 }
 
-// Where an item's content lives: the folder that holds it, opened, and its name there. Once
-// the folder is open, every step names the file relative to it, so no link swapped into
-// the path meanwhile can send a read or a write elsewhere. Through a symbolic link this is
-// the file the link names, and the link's owner decides with that file's status whether
-// the link may be followed at all.
+// The link rule of folder_item.h. An owner that could not be learnt is nobody's.
+constexpr uid_t kUnknownOwner = static_cast<uid_t>(-1);
+bool mayFollow(uid_t linkOwner, uid_t targetOwner) {
+  return linkOwner == ::geteuid() || (targetOwner != kUnknownOwner && linkOwner == targetOwner);
+}
+
+uid_t ownerOf(int fd) {
+  struct stat status {};
+  return fd >= 0 && ::fstat(fd, &status) == 0 ? status.st_uid : kUnknownOwner;
+}
+
+FolderItem::Version versionOf(const struct stat& status) {
+  return {status.st_dev, status.st_ino, status.st_size,
+          static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
+}
+
+// A name in an open folder. Once the folder is open, every step names the item relative to
+// it, so no link swapped into the path meanwhile can send a read or a write elsewhere.
 struct Place {
-  FileDescriptor folder;
-  std::filesystem::path folderPath;
+  FileDescriptor folder;  // -1 where the folder is missing
+  fs::path folderPath;
   std::string name;
+  // The owner of the symbolic link that led here, if one did.
   std::optional<uid_t> linkOwner;
 
-  // `file` is the status of the file there, null when there is none yet.
-  bool mayFollowTo(const struct stat* file) const {
-    return !linkOwner || *linkOwner == ::geteuid() || (file && *linkOwner == file->st_uid);
+  // Whether the link rule lets the item here be reached; `file` is its status, null when
+  // there is none yet, and then the folder that would hold it counts.
+  bool mayReach(const struct stat* file) const {
+    return !linkOwner || mayFollow(*linkOwner, file ? file->st_uid : ownerOf(folder.get()));
   }
 };
 
-std::optional<Place> placeOf(const std::filesystem::path& path) {
-  Place place;
-  std::filesystem::path file = path;
+// Where a symbolic link standing at the place leads: the folder that holds (or would hold)
+// what it names, and the name there, through any further links to the end as the system
+// follows them. Nothing when no link stands there.
+std::optional<Place> followLink(const Place& at) {
   struct stat link {};
-  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    std::error_code error;
-    file = std::filesystem::weakly_canonical(path, error);
-    if (error) return std::nullopt;
-    place.linkOwner = link.st_uid;
+  if (::fstatat(at.folder.get(), at.name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(link.st_mode)) {
+    return std::nullopt;
   }
-  place.folderPath = file.parent_path();
-  place.name = file.filename().string();
-  place.folder = FileDescriptor(::open(place.folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (place.folder.get() < 0 || place.name.empty()) return std::nullopt;
+  Place place;
+  place.linkOwner = link.st_uid;
+  char target[PATH_MAX];
+  const ssize_t length = ::readlinkat(at.folder.get(), at.name.c_str(), target, sizeof target);
+  std::error_code error;
+  // A relative target is relative to the folder of the link.
+  const fs::path resolved =
+      length > 0 && static_cast<std::size_t>(length) < sizeof target
+          ? fs::weakly_canonical(at.folderPath / std::string(target, static_cast<std::size_t>(length)), error)
+          : fs::path();
+  if (resolved.empty() || error) return place;
+  place.folderPath = resolved.parent_path();
+  place.name = resolved.filename().string();
+  if (!place.name.empty()) {
+    place.folder = FileDescriptor(::open(place.folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  }
   return place;
 }
 
-// The regular file opened for reading, with its status; -1 when it cannot be.
-FileDescriptor openForReading(const std::filesystem::path& path, struct stat& status) {
-  auto place = placeOf(path);
-  if (!place) return FileDescriptor();
-  FileDescriptor file(::openat(place->folder.get(), place->name.c_str(),
-                               O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-  if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-      !place->mayFollowTo(&status)) {
-    return FileDescriptor();
-  }
-  return file;
+// How a walk to a folder ended: there, at a name where nothing (or no folder) stands, or at
+// one that it may not pass.
+enum class Way { Reached, Missing, Barred };
+
+Way wayAfter(int error) { return error == ENOENT || error == ENOTDIR ? Way::Missing : Way::Barred; }
+
+FileDescriptor openFolderAt(int folder, const std::string& name) {
+  return FileDescriptor(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 // A file or folder made in `folder` is given the folder's owner and group where the
@@ -105,72 +129,42 @@ void giveFolderOwnership(int folder, int made) {
   }
 }
 
-// Temporary files of writes to `name` are ".<name>." and six letters or digits, the form
-// mkstemp gives.
-constexpr std::string_view kTemporaryLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-constexpr std::size_t kTemporarySuffixLength = 6;
-
-bool isTemporaryOf(std::string_view entry, const std::string& name) {
-  const std::string prefix = "." + name + ".";
-  return entry.size() == prefix.size() + kTemporarySuffixLength && entry.starts_with(prefix) &&
-         std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(),
-                     [](char c) { return kTemporaryLetters.find(c) != std::string_view::npos; });
-}
-
-// A new, empty temporary file for a write to `name`, private to its creator; -1 when none
-// can be made. `temporary` gets its name.
-FileDescriptor createTemporary(int folder, const std::string& name, std::string& temporary) {
-  std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = "." + name + ".";
-    for (std::size_t i = 0; i < kTemporarySuffixLength; ++i) {
-      temporary += kTemporaryLetters[random() % kTemporaryLetters.size()];
+// Opens the folder at the place, making it when missing and `create` asks for it. A link
+// standing there is followed by the link rule. `opened` gets the folder and its path.
+Way openFolderIn(const Place& at, bool create, Place& opened) {
+  opened.folder = openFolderAt(at.folder.get(), at.name);
+  opened.folderPath = at.folderPath / at.name;
+  if (opened.folder.get() >= 0) return Way::Reached;
+  if (errno == ENOENT && create) {
+    if (::mkdirat(at.folder.get(), at.name.c_str(), 0777) == 0) {
+      opened.folder = openFolderAt(at.folder.get(), at.name);
+      if (opened.folder.get() < 0) return wayAfter(errno);
+      giveFolderOwnership(at.folder.get(), opened.folder.get());
+      return Way::Reached;
     }
-    FileDescriptor file(::openat(folder, temporary.c_str(),
-                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (file.get() >= 0 || errno != EEXIST) return file;
+    if (errno != EEXIST) return wayAfter(errno);
+    return openFolderIn(at, false, opened);  // another process made it meanwhile
   }
-  return FileDescriptor();
-}
-
-// Removes the temporary files that writes to `name` killed midway left behind.
-void removeTemporaries(int folder, const std::string& name) {
-  FileDescriptor listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  DIR* entries = listing.get() >= 0 ? ::fdopendir(listing.get()) : nullptr;
-  if (!entries) return;
-  (void)listing.release();
-  while (const dirent* entry = ::readdir(entries)) {
-    // Without AT_REMOVEDIR a folder of such a name stays.
-    if (isTemporaryOf(entry->d_name, name)) ::unlinkat(folder, entry->d_name, 0);
+  if (errno != ENOTDIR) return wayAfter(errno);
+  std::optional<Place> target = followLink(at);
+  if (!target) return Way::Missing;  // a file stands where the folder should
+  if (target->folder.get() >= 0) {
+    opened.folder = openFolderAt(target->folder.get(), target->name);
+    opened.folderPath = target->folderPath / target->name;
   }
-  ::closedir(entries);
-}
-
-}  // namespace
-
-FolderItem::FolderItem(std::filesystem::path path) {
-  std::error_code error;
-  auto absolute = std::filesystem::absolute(path, error);
-  path_ = error ? std::move(path) : std::move(absolute);
-}
-
-std::shared_ptr<FolderItem> FolderItem::child(std::string_view name) const {
-  if (name.empty() || name == "." || name == ".." ||
-      name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
-    return nullptr;
+  if (opened.folder.get() >= 0) {
+    return mayFollow(*target->linkOwner, ownerOf(opened.folder.get())) ? Way::Reached : Way::Barred;
   }
-  return std::make_shared<FolderItem>(path_ / name);
+  // A link to no folder yet: nothing is made through it, and one that the rule would not
+  // follow is barred like any other.
+  return target->mayReach(nullptr) ? Way::Missing : Way::Barred;
 }
 
-bool FolderItem::exists() const {
+// Makes the missing folders of `path`, following whatever links stand on the way.
+void createFolders(const fs::path& path) {
   std::error_code error;
-  return std::filesystem::exists(path_, error);
-}
-
-bool FolderItem::createAsFolder() const {
-  std::error_code error;
-  std::vector<std::filesystem::path> missing;  // the deepest first
-  for (auto folder = path_; folder.has_relative_path() && !std::filesystem::exists(folder, error);
+  std::vector<fs::path> missing;  // the deepest first
+  for (auto folder = path; folder.has_relative_path() && !fs::exists(folder, error);
        folder = folder.parent_path()) {
     missing.push_back(folder);
   }
@@ -179,53 +173,213 @@ bool FolderItem::createAsFolder() const {
     const std::string name = folder->filename().string();
     if (parent.get() < 0) break;
     if (::mkdirat(parent.get(), name.c_str(), 0777) != 0) continue;
-    FileDescriptor made(::openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor made = openFolderAt(parent.get(), name);
     if (made.get() >= 0) giveFolderOwnership(parent.get(), made.get());
   }
-  return std::filesystem::is_directory(path_, error);
+}
+
+// Opens the folder `path`, whose last `guarded` names the link rule guards: the folder above
+// them is opened as the system finds it, and each guarded name is then passed one at a time.
+// With `create`, missing folders are made on the way.
+Way openFolder(const fs::path& path, std::size_t guarded, bool create, Place& opened) {
+  std::vector<std::string> names;  // the deepest first
+  fs::path above = path;
+  for (; names.size() < guarded && above.has_relative_path(); above = above.parent_path()) {
+    names.push_back(above.filename().string());
+  }
+  if (create) createFolders(above);
+  opened.folder = FileDescriptor(::open(above.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  opened.folderPath = above;
+  if (opened.folder.get() < 0) return wayAfter(errno);
+  for (auto name = names.rbegin(); name != names.rend(); ++name) {
+    opened.name = *name;
+    Place next;
+    if (Way way = openFolderIn(opened, create, next); way != Way::Reached) return way;
+    opened = std::move(next);
+  }
+  opened.name.clear();
+  return Way::Reached;
+}
+
+FileDescriptor openForReading(const Place& place) {
+  if (place.folder.get() < 0) {
+    errno = ENOENT;
+    return FileDescriptor();
+  }
+  return FileDescriptor(
+      ::openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// Temporary files of writes to `name` are ".<name>.marivel-" and six letters or digits:
+// a pattern no other program uses.
+constexpr std::string_view kTemporaryLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kTemporarySuffixLength = 6;
+std::string temporaryPrefix(const std::string& name) { return "." + name + ".marivel-"; }
+
+std::string temporaryName(const std::string& name) {
+  static std::random_device random;
+  std::string temporary = temporaryPrefix(name);
+  for (std::size_t i = 0; i < kTemporarySuffixLength; ++i) {
+    temporary += kTemporaryLetters[random() % kTemporaryLetters.size()];
+  }
+  return temporary;
+}
+
+bool isTemporaryOf(std::string_view entry, const std::string& name) {
+  const std::string prefix = temporaryPrefix(name);
+  return entry.size() == prefix.size() + kTemporarySuffixLength && entry.starts_with(prefix) &&
+         std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(),
+                     [](char c) { return kTemporaryLetters.find(c) != std::string_view::npos; });
+}
+
+// A new, empty temporary file for a write to `name`, private to its creator; -1 when none
+// can be made. `temporary` gets its name.
+FileDescriptor createTemporary(int folder, const std::string& name, std::string& temporary) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = temporaryName(name);
+    FileDescriptor file(::openat(folder, temporary.c_str(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (file.get() >= 0 || errno != EEXIST) return file;
+  }
+  return FileDescriptor();
+}
+
+// Longer than any write takes, a few megabytes flushed to a slow or busy disk included: a
+// temporary file left unchanged this long has no write left to finish it.
+constexpr std::time_t kLongestWriteSeconds = 60 * 60;
+
+// Removes the temporary files that writes to `name` killed midway left behind.
+void removeLeftovers(int folder, const std::string& name) {
+  FileDescriptor listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  DIR* entries = listing.get() >= 0 ? ::fdopendir(listing.get()) : nullptr;
+  if (!entries) return;
+  (void)listing.release();
+  const std::time_t now = std::time(nullptr);
+  while (const dirent* entry = ::readdir(entries)) {
+    struct stat status {};
+    if (isTemporaryOf(entry->d_name, name) && ::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(status.st_mode) && status.st_uid == ::geteuid() && now - status.st_mtime > kLongestWriteSeconds) {
+      ::unlinkat(folder, entry->d_name, 0);
+    }
+  }
+  ::closedir(entries);
+}
+
+}  // namespace
+
+FolderItem::FolderItem(std::filesystem::path path) : FolderItem(std::move(path), 1) {}
+
+FolderItem::FolderItem(std::filesystem::path path, std::size_t guarded) : guarded_(guarded) {
+  std::error_code error;
+  auto absolute = fs::absolute(path, error);
+  path_ = error ? std::move(path) : std::move(absolute);
+  // A folder given with a trailing "/" is named by its last name all the same.
+  if (!path_.has_filename() && path_.has_relative_path()) path_ = path_.parent_path();
+}
+
+std::shared_ptr<FolderItem> FolderItem::child(std::string_view name) const {
+  if (name.empty() || name == "." || name == ".." ||
+      name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
+    return nullptr;
+  }
+  return std::shared_ptr<FolderItem>(new FolderItem(path_ / name, guarded_ + 1));
+}
+
+bool FolderItem::exists() const {
+  std::error_code error;
+  return fs::exists(path_, error);
+}
+
+bool FolderItem::createAsFolder() const {
+  Place folder;
+  return openFolder(path_, guarded_, true, folder) == Way::Reached;
 }
 
 std::shared_ptr<FolderItem> FolderItem::fromSaveInfo(std::string_view saveInfo) {
   if (saveInfo.find('\0') != std::string_view::npos) return nullptr;
-  std::filesystem::path path(saveInfo);
+  fs::path path(saveInfo);
   if (!path.is_absolute()) return nullptr;
   auto item = std::make_shared<FolderItem>(std::move(path));
   return item->exists() ? item : nullptr;
 }
 
-std::optional<std::string> FolderItem::readAll(std::size_t maxSize) const {
+namespace {
+
+// The item's name in its folder, the folder walked to by the link rule.
+Way placeOf(const fs::path& path, std::size_t guarded, Place& place) {
+  Way way = openFolder(path.parent_path(), guarded - 1, false, place);
+  place.name = path.filename().string();
+  return way;
+}
+
+// Where a writer finds the item's content: through a link at its name, what the rule lets
+// the link lead to. False when the link leads to no folder.
+bool throughLink(Place& place) {
+  std::optional<Place> linked = followLink(place);
+  if (!linked) return true;
+  place = std::move(*linked);
+  return place.folder.get() >= 0;
+}
+
+}  // namespace
+
+FolderItem::Reading FolderItem::read(std::size_t maxSize) const {
+  Reading reading;
+  Place place;
+  if (Way way = placeOf(path_, guarded_, place); way != Way::Reached) {
+    reading.found = way == Way::Missing ? Found::Nothing : Found::Unreadable;
+    return reading;
+  }
+  // The name is opened as it stands; only where a link stands there is the link judged.
+  FileDescriptor file = openForReading(place);
+  int error = errno;
+  if (file.get() < 0 && error == ELOOP) {
+    std::optional<Place> linked = followLink(place);
+    if (linked) {
+      place = std::move(*linked);
+      file = openForReading(place);
+      error = errno;
+    }
+  }
   struct stat status {};
-  FileDescriptor file = openForReading(path_, status);
-  if (file.get() < 0 || static_cast<std::uintmax_t>(status.st_size) > maxSize) return std::nullopt;
+  if (file.get() < 0) {
+    // A link that the rule follows, to a file that is not made yet, finds nothing there.
+    reading.found = error == ENOENT && place.mayReach(nullptr) ? Found::Nothing : Found::Unreadable;
+    return reading;
+  }
+  if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || !place.mayReach(&status)) {
+    reading.found = Found::Unreadable;
+    return reading;
+  }
+  reading.found = Found::File;
+  reading.version = versionOf(status);
+  if (static_cast<std::uintmax_t>(status.st_size) > maxSize) return reading;
   std::string content;
   std::vector<char> buffer(64 * 1024);
   for (;;) {
     ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
     if (got < 0) {
       if (errno == EINTR) continue;
-      return std::nullopt;
+      return reading;
     }
-    if (got == 0) return content;
+    if (got == 0) break;
     // A file that grows while it is read is held to the same limit.
-    if (static_cast<std::size_t>(got) > maxSize - content.size()) return std::nullopt;
+    if (static_cast<std::size_t>(got) > maxSize - content.size()) return reading;
     content.append(buffer.data(), static_cast<std::size_t>(got));
   }
-}
-
-bool FolderItem::readable() const {
-  struct stat status {};
-  return openForReading(path_, status).get() >= 0;
+  reading.text = std::move(content);
+  return reading;
 }
 
 bool FolderItem::replaceContents(std::string_view text) const {
-  auto place = placeOf(path_);
-  if (!place) return false;
-  const int folder = place->folder.get();
-  const char* name = place->name.c_str();
+  Place place;
+  if (placeOf(path_, guarded_, place) != Way::Reached || !throughLink(place)) return false;
+  const int folder = place.folder.get();
+  const char* name = place.name.c_str();
   struct stat old {};
   const bool replacing = ::fstatat(folder, name, &old, AT_SYMLINK_NOFOLLOW) == 0;
   if (!replacing && errno != ENOENT) return false;
-  if (!place->mayFollowTo(replacing ? &old : nullptr)) return false;
+  if (!place.mayReach(replacing ? &old : nullptr)) return false;
   // Only a regular file is replaced: renaming over a FIFO or a device would put a file in
   // its place, where reading already refuses it.
   if (replacing && !S_ISREG(old.st_mode)) return false;
@@ -234,7 +388,7 @@ bool FolderItem::replaceContents(std::string_view text) const {
   if (replacing && ::faccessat(folder, name, W_OK, AT_EACCESS) != 0) return false;
 
   std::string temporary;
-  FileDescriptor file = createTemporary(folder, place->name, temporary);
+  FileDescriptor file = createTemporary(folder, place.name, temporary);
   if (file.get() < 0) return false;
   // A replaced file keeps its owner and group where the process may give them (as root,
   // say, writing a user's file), and then its permissions, which a change of owner could
@@ -251,24 +405,53 @@ bool FolderItem::replaceContents(std::string_view text) const {
     ::unlinkat(folder, temporary.c_str(), 0);
     return false;
   }
-  removeTemporaries(folder, place->name);
+  if (!place.linkOwner) removeLeftovers(folder, place.name);
   // The rename itself lasts through a power loss only once the folder is flushed too.
   ::fsync(folder);
   return true;
 }
 
-std::optional<std::filesystem::path> FolderItem::keepAs(std::string_view suffix) const {
-  auto place = placeOf(path_);
-  if (!place) return std::nullopt;
-  const int folder = place->folder.get();
-  struct stat status {};
-  if (::fstatat(folder, place->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
-      !S_ISREG(status.st_mode) || !place->mayFollowTo(&status)) {
-    return std::nullopt;
-  }
-  const std::string kept = place->name + std::string(suffix);
+FolderItem::Keeping FolderItem::keepAs(std::string_view suffix, const Version& version) const {
+  Keeping keeping;
+  keeping.outcome = Keeping::Outcome::Gone;
+  Place place;
+  if (placeOf(path_, guarded_, place) != Way::Reached || !throughLink(place)) return keeping;
+  const int folder = place.folder.get();
+  const std::string kept = place.name + std::string(suffix);
+  keeping.path = place.folderPath / kept;
+  // The second name goes to a temporary name first, and from there to its own only once it
+  // is seen to name that file: another process may have put its own at the name meanwhile.
   // A hard link costs nothing however large the file, and keeps its owner and permissions.
-  if (::unlinkat(folder, kept.c_str(), 0) != 0 && errno != ENOENT) return std::nullopt;
-  if (::linkat(folder, place->name.c_str(), folder, kept.c_str(), 0) != 0) return std::nullopt;
-  return place->folderPath / kept;
+  std::string temporary;
+  int made = -1;
+  for (int attempt = 0; attempt < 100 && made != 0; ++attempt) {
+    temporary = temporaryName(kept);
+    made = ::linkat(folder, place.name.c_str(), folder, temporary.c_str(), 0);
+    if (made != 0 && errno != EEXIST) break;
+  }
+  if (made != 0) {
+    // Nothing at the name is nothing to keep.
+    if (errno == ENOENT) return keeping;
+    keeping.outcome = Keeping::Outcome::Failed;
+    keeping.error = std::error_code(errno, std::system_category());
+    return keeping;
+  }
+  struct stat status {};
+  keeping.outcome = Keeping::Outcome::Failed;
+  if (::fstatat(folder, temporary.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || versionOf(status) != version) {
+    keeping.outcome = Keeping::Outcome::Gone;
+  } else if (::renameat(folder, temporary.c_str(), folder, kept.c_str()) == 0) {
+    keeping.outcome = Keeping::Outcome::Kept;
+  } else {
+    keeping.error = std::error_code(errno, std::system_category());
+  }
+  // Where the second name already named this file, the rename leaves both names.
+  ::unlinkat(folder, temporary.c_str(), 0);
+  return keeping;
+}
+
+FolderLock FolderItem::lock(std::chrono::milliseconds patience) const {
+  Place folder;
+  if (openFolder(path_, guarded_, false, folder) != Way::Reached) return FolderLock(-1, patience);
+  return FolderLock(folder.folder.release(), patience);
 }

@@ -19,7 +19,9 @@
 // version 1.1, the entries directly in the root; it can also hold nil, colours and file
 // references). The dialect flag `plist` is true for the property-list dialect.
 //
-// Every operation takes the dictionary it writes or fills as its first argument.
+// The writer's and the reader's operations take the dictionary they write or fill as their
+// first argument; the storage operations take the dictionary or collection they walk or fill
+// too, StoreValue as its last.
 namespace XMLDictionary {
 
 using values::Dictionary;
@@ -30,11 +32,15 @@ using values::Variant;
 // The document, with its whitespace already in place: it serialises raw as it is.
 std::unique_ptr<pugi::xml_document> ExportXML(const std::shared_ptr<Dictionary>& dictionary,
                                               bool plist);
-// The document's text, its DOCTYPE line second.
+// The document's text, its DOCTYPE line second. It may be more than LoadXML reads: see
+// SaveXML.
 std::string ExportXMLString(const std::shared_ptr<Dictionary>& dictionary, bool plist);
-// Replaces the file with the document's text, atomically. False when the file could not
+// Replaces the file with the document's text, atomically. What it writes, LoadXML reads back
+// to the same values, but for those the dialect cannot hold (the property list has no nil,
+// colour or file): read back, they write the very same text. False when the file could not
 // be written, or when LoadXML would not read the text back (values nested deeper than the
-// reader reads, or a text larger than its cap once escaped): the old file is then as it was.
+// reader reads, or a text larger than its cap once escaped and indented): the old file is
+// then as it was, with nothing left beside it. The fuzz target checks this rule.
 bool SaveXML(const std::shared_ptr<Dictionary>& dictionary, FolderItem& file, bool plist);
 
 // What the levels of one export share. `visited` holds every container entered so far: a
@@ -76,8 +82,8 @@ void StoreValue(const Variant& key, const Variant& value, const Variant& storage
 // well-formed XML, declaring or referring to an entity, nested deeper than kMaxDepth levels,
 // the wrong root form, or a version above the dialect's. The levels are counted from the
 // element that holds the top-level entries, so that the property-list dialect's "plist"
-// around its "dict" adds none: whatever is read can be written in either dialect and read
-// back.
+// around its "dict" adds none. What is read may still make a text too long to read back
+// (indentation grows with the square of the depth): SaveXML then refuses it.
 
 constexpr int kMaxDepth = 1000;
 // A settings file holds a few hundred bytes; the cap keeps reading and writing any file

@@ -1,6 +1,9 @@
 #include "prefs/xml_preferences.h"
 
+#include <chrono>
 #include <cstdio>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/message_box.h"
 #include "platform/services.h"
@@ -15,30 +18,40 @@ using values::Variant;
 
 constexpr const char* kEndOfLine = "\n";
 constexpr const char* kSettingsFileName = "settings.xml";
+constexpr const char* kRefusedSuffix = ".refused";
+// How long a write waits for another run's write to end: far longer than any write takes,
+// and short enough that a run stopped midway holds up no other for long.
+constexpr std::chrono::seconds kWritePatience{2};
 
 std::shared_ptr<values::Dictionary> gPrefs;
 std::shared_ptr<FolderItem> gPrefFile;
+std::shared_ptr<FolderItem> gPrefFolder;
 
-// What InitPrefFile found in the file's place; it decides what a write may do there, so
-// that settings that could not be read are never lost to the write.
-enum class Found {
-  Replaceable,  // no file, or one that was read
-  Refused,      // a file that was read but refused: kept aside before it is replaced
-  Unreadable,   // a file that could not be read at all: never written over
-};
-Found gFound = Found::Replaceable;
-constexpr const char* kRefusedSuffix = ".refused";
+// The keys that this run set since its last write: what a write puts on top of the file.
+std::unordered_set<std::string> gChanged;
+bool gSaidKeepingFailed = false;
+// Where messages wait while a write holds the file.
+std::vector<std::string>* gHeldMessages = nullptr;
+
+void showText(const std::string& text) {
+  if (gHeldMessages) {
+    gHeldMessages->push_back(text);
+  } else if (platform::MessageBox* box = platform::services().messageBox) {
+    box->MsgBox(text);
+  }
+}
 
 void showMessage(const std::string& heading, const std::string& detail) {
-  if (platform::MessageBox* box = platform::services().messageBox) {
-    box->MsgBox(heading + kEndOfLine + kEndOfLine + detail);
-  }
+  showText(heading + kEndOfLine + kEndOfLine + detail);
 }
 
 // Sets the value when the key may take its kind; the type check shows its own message.
 void setPref(const std::string& key, const Variant& value) {
   if (NotInitialized()) return;
-  if (RightType(key, value)) gPrefs->setValue(Variant(key), value);
+  if (RightType(key, value)) {
+    gPrefs->setValue(Variant(key), value);
+    gChanged.insert(key);
+  }
 }
 
 // The stored value when there is one of the default's kind, else nothing.
@@ -52,9 +65,10 @@ std::optional<Variant> storedPref(const std::string& key, const Variant& default
 }  // namespace
 
 void InitPrefFile(const std::string& appname) {
+  std::shared_ptr<FolderItem> folder;
   std::shared_ptr<FolderItem> file;
   if (auto applicationData = ApplicationDataFolder()) {
-    if (auto folder = applicationData->child(appname)) {
+    if ((folder = applicationData->child(appname))) {
       // A folder that cannot be made shows up as a failed write, not here.
       if (!folder->exists()) folder->createAsFolder();
       file = folder->child(kSettingsFileName);
@@ -67,40 +81,120 @@ void InitPrefFile(const std::string& appname) {
 
   gPrefs = std::make_shared<values::Dictionary>();
   gPrefFile = file;
-  gFound = Found::Replaceable;
+  gPrefFolder = folder;
+  gChanged.clear();
+  gSaidKeepingFailed = false;
+  const FolderItem::Reading reading = gPrefFile->read(XMLDictionary::kMaxDocumentSize);
   // A missing file is a first launch: the settings start empty and the next write makes it.
-  if (gPrefFile->exists() && !XMLDictionary::LoadXML(gPrefs, *gPrefFile)) {
-    gFound = gPrefFile->readable() ? Found::Refused : Found::Unreadable;
-    showMessage("Error Parsing the Preference File!!",
-                "The FolderItem used may not be the correct type of file!");
-  }
+  // What a write does with a file that is not read here, it decides by what it finds then.
+  if (reading.found == FolderItem::Found::Nothing) return;
+  if (reading.text && XMLDictionary::LoadXML(gPrefs, *reading.text)) return;
+  showMessage("Error Parsing the Preference File!!",
+              "The FolderItem used may not be the correct type of file!");
 }
 
 namespace {
 
-// Writes the settings unless that would lose a file that could not be read.
-bool writeSettings() {
-  if (gFound == Found::Unreadable) return false;
-  if (gFound == Found::Refused) {
-    std::optional<std::filesystem::path> kept = gPrefFile->keepAs(kRefusedSuffix);
-    // A refused file that has gone meanwhile has nothing left to keep.
-    if (!kept && gPrefFile->exists()) return false;
-    if (kept) std::fprintf(stderr, "marivel: kept the settings file it could not read as %s\n", kept->c_str());
-    gFound = Found::Replaceable;
+// What a write found at the file's name before it wrote: it decides what the write may do
+// there, so that settings that could not be read are never lost to it.
+struct OnDisk {
+  enum class Kind {
+    Replaceable,  // nothing, or settings it read
+    Refused,      // a file it read but refused: kept aside before it is replaced
+    Unreadable,   // a file it could not read at all: never written over
+  };
+  Kind kind = Kind::Replaceable;
+  FolderItem::Version refused;
+};
+
+// Takes the settings as the file holds them now, with what this run set on top. A file that
+// is not read now leaves the settings in memory as they are.
+OnDisk takeFromFile() {
+  const FolderItem::Reading reading = gPrefFile->read(XMLDictionary::kMaxDocumentSize);
+  if (reading.found == FolderItem::Found::Nothing) return {};
+  if (reading.found == FolderItem::Found::Unreadable) return {OnDisk::Kind::Unreadable};
+  auto stored = std::make_shared<values::Dictionary>();
+  if (!reading.text || !XMLDictionary::LoadXML(stored, *reading.text)) {
+    return {OnDisk::Kind::Refused, reading.version};
+  }
+  for (std::int32_t i = 0; i < gPrefs->count(); ++i) {
+    const Variant key = gPrefs->key(i);
+    if (gChanged.count(key.textValue())) stored->setValue(key, gPrefs->value(key));
+  }
+  gPrefs = stored;
+  return {};
+}
+
+// Keeps the refused file aside under a second name. False while it still stands at the
+// settings file's name but could not be kept: writing now would lose it.
+bool keepRefusedFile(const FolderItem::Version& refused) {
+  const FolderItem::Keeping keeping = gPrefFile->keepAs(kRefusedSuffix, refused);
+  switch (keeping.outcome) {
+    case FolderItem::Keeping::Outcome::Kept:
+      std::fprintf(stderr, "marivel: kept the settings file it could not read as %s\n", keeping.path.c_str());
+      return true;
+    case FolderItem::Keeping::Outcome::Gone:
+      // Replaced since it was read: nothing of it stands at the name to be lost.
+      return true;
+    case FolderItem::Keeping::Outcome::Failed:
+      // Every save fails on this until it can be kept, so say once why.
+      if (!gSaidKeepingFailed) {
+        std::fprintf(stderr,
+                     "marivel: cannot keep the settings file it could not read as %s (%s), so no settings "
+                     "are saved\n",
+                     keeping.path.c_str(), keeping.error.message().c_str());
+      }
+      gSaidKeepingFailed = true;
+      return false;
+  }
+  return false;
+}
+
+bool writeSettings(const OnDisk& onDisk) {
+  switch (onDisk.kind) {
+    case OnDisk::Kind::Unreadable:
+      return false;
+    case OnDisk::Kind::Refused:
+      if (!keepRefusedFile(onDisk.refused)) return false;
+      break;
+    case OnDisk::Kind::Replaceable:
+      break;
   }
   return XMLDictionary::SaveXML(gPrefs, *gPrefFile, false);
 }
 
-}  // namespace
-
-void WritePrefFile() {
+void writePrefFile(const OnDisk& onDisk) {
   if (NotInitialized()) return;
-  if (!writeSettings()) {
+  if (writeSettings(onDisk)) {
+    gChanged.clear();
+  } else {
     showMessage("Error Creating Preferences File!!!",
                 "You must call InitPrefFile to initialize the preferences first!");
   }
   gPrefFile->setMacType("TEXT");
   gPrefFile->setMacCreator("ttxt");
+}
+
+}  // namespace
+
+void WritePrefFile() { UpdatePrefFile(nullptr); }
+
+void UpdatePrefFile(const std::function<void()>& change) {
+  std::vector<std::string> held;
+  {
+    // No message box may keep the file from the other runs: a modal box waits for the user.
+    gHeldMessages = &held;
+    std::optional<FolderLock> lock;
+    OnDisk onDisk;
+    if (gPrefs && gPrefFile) {
+      lock.emplace(gPrefFolder->lock(kWritePatience));
+      onDisk = takeFromFile();
+    }
+    if (change) change();
+    writePrefFile(onDisk);
+    gHeldMessages = nullptr;
+  }
+  for (const std::string& text : held) showText(text);
 }
 
 void SetPrefString(const std::string& key, const std::string& value) { setPref(key, Variant(value)); }
@@ -158,7 +252,8 @@ std::shared_ptr<FolderItem> prefFile() { return gPrefFile; }
 void Release() {
   gPrefs.reset();
   gPrefFile.reset();
-  gFound = Found::Replaceable;
+  gPrefFolder.reset();
+  gChanged.clear();
 }
 
 }  // namespace XMLPreferences

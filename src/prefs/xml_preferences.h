@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,13 +14,20 @@
 // The settings file: a dictionary in memory bound to "settings.xml" in the folder named
 // appname inside the per-user configuration folder. Sets change memory only; the file
 // changes on WritePrefFile. Every failure is shown in a modal message and the call returns.
-// A file that InitPrefFile read but refused is kept as "settings.xml.refused" before the
-// first write replaces it (one line on stderr says so); one that it could not read at all
-// is never written over.
+// Several runs of the program may share the file. A write takes the settings as the file
+// holds them then, puts on top only what this run set since its last write, and writes
+// them while no other run writes: what another run wrote meanwhile is not lost. A file at
+// the name that it reads but refuses is kept as "settings.xml.refused" before it is
+// replaced (one line on stderr says so); one that it cannot read at all is never written
+// over.
 namespace XMLPreferences {
 
 void InitPrefFile(const std::string& appname);
 void WritePrefFile();
+// A write that runs `change` first, on the settings as the write takes them: a change made
+// from what is stored (a count, say) counts every other run's changes too. The messages
+// that the change or the write shows come once the file is free for the other runs again.
+void UpdatePrefFile(const std::function<void()>& change);
 
 void SetPrefString(const std::string& key, const std::string& value);
 void SetPrefInteger(const std::string& key, std::int32_t value);

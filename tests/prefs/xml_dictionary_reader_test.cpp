@@ -295,8 +295,9 @@ TEST(XmlDictionaryReader, ElementsAndPairing) {
       {"<key>d</key><date>2024-02-29 13:05:09</date><key>e</key><date>2023-02-29</date>",
        "{d=d:2024-02-29 13:05:09, e=nil}"},
       {"<key>a</key><date>2024x01-01</date><key>b</key><date>2024-01x01</date><key>c</key><date>2024-01-01x</date>"
-       "<key>d</key><date>2024-01-01 12:00x00</date>",
-       "{a=nil, b=nil, c=nil, d=nil}"},
+       "<key>d</key><date>2024-01-01 12:00x00</date><key>e</key><date>2024-01-01 24:00:00</date>"
+       "<key>f</key><date>2024-01-01 23:60:00</date><key>g</key><date>2024-12-31 23:59:60</date>",
+       "{a=nil, b=nil, c=nil, d=nil, e=nil, f=nil, g=nil}"},
       {"<key>s</key><string>   </string><key>t</key><string/><key>u</key><string>a<b x=\"1\">c</b>d</string>",
        "{s=s:\"   \", t=s:\"\", u=s:\"a<b x=\"1\">c</b>d\"}"},
       {"<key>n</key><null/><key>y</key><true/><key>f</key><false/>", "{n=nil, y=true, f=false}"},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -335,20 +336,56 @@ TEST_F(SaveXmlTest, ReplacesTheFileWithTheDocumentText) {
 }
 
 // A writer killed mid-write leaves its temporary file beside the settings file; the next
-// write that succeeds removes it, and nothing else.
-TEST_F(SaveXmlTest, RemovesTheTemporaryFilesOfAnEarlierWrite) {
+// write that succeeds removes it, and nothing that another write, of this process or of
+// another, may still be using, nor any file of another program or another user.
+TEST_F(SaveXmlTest, RemovesOnlyTheTemporaryFilesThatKilledWritesLeft) {
   namespace fs = std::filesystem;
-  const std::vector<std::string> leftovers{".out.xml.a1B2c3", ".out.xml.XXXXXX"};
-  const std::vector<std::string> others{".out.xml.a1B2c", ".out.xml.a1B2c3d", ".other.xml.a1B2c3", "out.xml.a1B2c3"};
-  for (const auto& name : leftovers) std::ofstream(folder_ / name) << std::string(1000, 'x');
-  for (const auto& name : others) std::ofstream(folder_ / name) << "kept";
-  fs::create_directory(folder_ / ".out.xml.folder");
+  constexpr uid_t kNobody = 65534;
+  enum class Age { Hours, Now };
+  struct Case {
+    std::string name;  // in the folder of out.xml, or with "real/" in the folder a link there names
+    Age age;
+    bool removed;
+    bool nobodys = false;  // run as root only: another user's
+    bool folder = false;
+  };
+  const Case cases[] = {
+      {".out.xml.marivel-a1B2c3", Age::Hours, true},
+      {".out.xml.marivel-XXXXXX", Age::Hours, true},
+      {".out.xml.marivel-b1B2c3", Age::Now, false},  // a write under way
+      {".out.xml.marivel-c1B2c3", Age::Hours, false, true},
+      {".out.xml.marivel-folder", Age::Hours, false, false, true},
+      {".out.xml.a1B2c3", Age::Hours, false},  // the form of mkstemp, which other programs use
+      {".out.xml.marivel-a1B2c", Age::Hours, false},
+      {".out.xml.marivel-a1B2c3d", Age::Hours, false},
+      {".other.xml.marivel-a1B2c3", Age::Hours, false},
+      {"out.xml.marivel-a1B2c3", Age::Hours, false},
+      {"real/.out.xml.marivel-a1B2c3", Age::Hours, false},  // where a link at the name leads
+  };
+  fs::create_directory(folder_ / "real");
+  std::ofstream(folder_ / "real" / "out.xml") << "old";
+  fs::create_symlink(folder_ / "real" / "out.xml", folder_ / "linked.xml");
+  const bool root = ::geteuid() == 0;
+  for (const auto& c : cases) {
+    if (c.nobodys && !root) continue;
+    const fs::path path = folder_ / c.name;
+    if (c.folder) {
+      fs::create_directory(path);
+    } else {
+      std::ofstream(path) << std::string(1000, 'x');
+    }
+    if (c.nobodys) ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+    if (c.age == Age::Hours) fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(2));
+  }
 
   FolderItem file(folder_ / "out.xml");
+  FolderItem linked(folder_ / "linked.xml");
   ASSERT_TRUE(XMLDictionary::SaveXML(dictionaryOf({{"a", 1}}), file, false));
-  for (const auto& name : leftovers) EXPECT_FALSE(fs::exists(folder_ / name)) << name;
-  for (const auto& name : others) EXPECT_TRUE(fs::exists(folder_ / name)) << name;
-  EXPECT_TRUE(fs::is_directory(folder_ / ".out.xml.folder"));
+  ASSERT_TRUE(XMLDictionary::SaveXML(dictionaryOf({{"a", 1}}), linked, false));
+  for (const auto& c : cases) {
+    if (c.nobodys && !root) continue;
+    EXPECT_EQ(fs::exists(folder_ / c.name), !c.removed) << c.name;
+  }
 }
 
 TEST_F(SaveXmlTest, KeepsPermissionsAndWritesThroughASymbolicLink) {
@@ -406,6 +443,13 @@ TEST_F(SaveXmlTest, FolderThatCannotHoldTheFileGivesFalseAndWritesNothing) {
   EXPECT_FALSE(XMLDictionary::SaveXML(dictionaryOf({{"a", 1}}), folderInTheWay, false));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 2)
       << "the temporary file beside it is removed again";
+
+  // Renaming over a FIFO would work, and put a file where something else stands.
+  ASSERT_EQ(::mkfifo((folder_ / "fifo").c_str(), 0600), 0);
+  FolderItem fifo(folder_ / "fifo");
+  EXPECT_FALSE(XMLDictionary::SaveXML(dictionaryOf({{"a", 1}}), fifo, false));
+  EXPECT_TRUE(std::filesystem::is_fifo(folder_ / "fifo"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 3);
 }
 
 TEST_F(SaveXmlTest, ReadOnlyFileIsKept) {

@@ -1,18 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/message_box.h"
+#include "platform/services.h"
 #include "prefs/xml_dictionary.h"
 #include "prefs/xml_preferences.h"
 #include "values/dictionary.h"
@@ -288,85 +295,191 @@ TEST_F(XmlPreferencesTest, FileItsUserMayNotReadIsLeftAlone) {
   EXPECT_EQ(std::distance(fs::directory_iterator(config_ / "Marivel"), {}), 1) << "nothing beside it";
 }
 
-// Run as root (under sudo, say) in a user's settings folder, a link that the user planted
-// must not turn the write into one of any file the link names.
+// Where a symbolic link may stand on the way to the settings file.
+enum class LinkAt { ConfigFolder, SettingsFolder, SettingsFile };
+
+std::string whereText(LinkAt at) {
+  switch (at) {
+    case LinkAt::ConfigFolder:
+      return "the configuration folder";
+    case LinkAt::SettingsFolder:
+      return "the settings folder";
+    case LinkAt::SettingsFile:
+      return "the settings file";
+  }
+  return "";
+}
+
+// Every file and folder below `folder`, with the content of each file: what a run may not change.
+std::map<fs::path, std::string> snapshot(const fs::path& folder) {
+  std::map<fs::path, std::string> items;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    items[entry.path()] = entry.is_symlink() ? "-> " + fs::read_symlink(entry).string()
+                          : entry.is_directory() ? "folder"
+                                                 : readFile(entry.path());
+  }
+  return items;
+}
+
+// Run as root (under sudo, say) in a user's folder, a link that the user planted at the
+// configuration folder, the settings folder or the settings file must not turn the run's
+// reads and writes into ones of any file the link names: it is not followed, as if the file
+// there could not be read.
 TEST_F(XmlPreferencesTest, LinkOfAnotherUserIsNeitherFollowedNorWrittenThrough) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root: only root may give a link to another user";
-  const fs::path outside = config_ / "outside";  // root's, a stand-in for /etc
-  fs::create_directories(outside);
-  const std::string passwd = "root:x:0:0:root:/root:/bin/bash\n";
-  std::ofstream(outside / "passwd") << passwd;
+  const fs::path outside = config_ / "outside";  // root's, a stand-in for /etc or /root
+  const std::string rootsSettings = "<xmldict><key>open_counter</key><integer>9</integer></xmldict>";
   struct Case {
+    LinkAt at;
     const char* what;
-    fs::path target;
-    bool swappedInWhileRunning;
-    std::vector<std::string> messages;
+    std::string target;  // below `outside`
+    bool swappedInWhileRunning = false;
   };
   const Case cases[] = {
-      {"to a file of root's", outside / "passwd", false, {kParseError, kWriteFailure}},
-      {"to a missing file in a folder of root's", outside / "new", false, {kWriteFailure}},
-      {"swapped in while the program runs", outside / "passwd", true, {kWriteFailure}},
-  };
-  auto plantLink = [&](const fs::path& target) {
-    fs::create_symlink(target, settingsFile());
-    ASSERT_EQ(::lchown(settingsFile().c_str(), kNobody, kNobody), 0);
+      {LinkAt::SettingsFile, "to a settings file of root's", "Marivel/settings.xml"},
+      {LinkAt::SettingsFile, "to a missing file in a folder of root's", "Marivel/new.xml"},
+      {LinkAt::SettingsFile, "swapped in while the program runs", "Marivel/settings.xml", true},
+      {LinkAt::SettingsFolder, "to a folder of root's holding a settings file", "Marivel"},
+      {LinkAt::SettingsFolder, "to an empty folder of root's", "empty"},
+      {LinkAt::SettingsFolder, "to a missing folder in a folder of root's", "new"},
+      {LinkAt::ConfigFolder, "to a folder of root's holding the settings folder", ""},
+      {LinkAt::ConfigFolder, "to an empty folder of root's", "empty"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(whereText(c.at) + ", " + c.what);
     startAfresh();
-    ASSERT_EQ(::chown((config_ / "Marivel").c_str(), kNobody, kNobody), 0);
-    if (c.swappedInWhileRunning) {
-      writeSettings("<xmldict><key>open_counter</key><integer>4</integer></xmldict>");
-    } else {
-      plantLink(c.target);
+    fs::remove_all(outside);
+    fs::create_directories(outside / "Marivel");
+    fs::create_directories(outside / "empty");
+    std::ofstream(outside / "Marivel" / "settings.xml") << rootsSettings;
+    const auto before = snapshot(outside);
+
+    // The user's configuration folder, and the link in it, are the user's.
+    const fs::path home = config_ / "home";
+    fs::remove_all(home);
+    fs::create_directories(home);
+    fs::path linkPath;
+    switch (c.at) {
+      case LinkAt::ConfigFolder:
+        linkPath = home / ".config";
+        break;
+      case LinkAt::SettingsFolder:
+        fs::create_directories(home / ".config");
+        linkPath = home / ".config" / "Marivel";
+        break;
+      case LinkAt::SettingsFile:
+        fs::create_directories(home / ".config" / "Marivel");
+        linkPath = home / ".config" / "Marivel" / "settings.xml";
+        break;
     }
+    ASSERT_EQ(::chown(home.c_str(), kNobody, kNobody), 0);
+    for (const auto& item : fs::recursive_directory_iterator(home)) {
+      ASSERT_EQ(::lchown(item.path().c_str(), kNobody, kNobody), 0);
+    }
+    auto plantLink = [&] {
+      fs::create_symlink(outside / c.target, linkPath);
+      ASSERT_EQ(::lchown(linkPath.c_str(), kNobody, kNobody), 0);
+    };
+    if (c.swappedInWhileRunning) {
+      std::ofstream(linkPath) << "<xmldict><key>open_counter</key><integer>4</integer></xmldict>";
+    } else {
+      plantLink();
+    }
+    ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
 
     InitPrefFile("Marivel");
     if (c.swappedInWhileRunning) {
-      fs::remove(settingsFile());
-      plantLink(c.target);
+      fs::remove(linkPath);
+      plantLink();
+    } else {
+      EXPECT_EQ(GetPrefInteger("open_counter", 0), 0) << "root's settings were read";
     }
     SetPrefString("line", "\nevil::0:0::/root:/bin/sh\n");
     WritePrefFile();
-    EXPECT_EQ(messages(), c.messages);
-    EXPECT_EQ(readFile(outside / "passwd"), passwd);
-    EXPECT_EQ(std::distance(fs::directory_iterator(outside), {}), 1) << "nothing made beside the target";
-    EXPECT_TRUE(fs::is_symlink(settingsFile()));
-    EXPECT_EQ(std::distance(fs::directory_iterator(config_ / "Marivel"), {}), 1) << "nothing beside the link";
+    const std::vector<std::string> expected =
+        c.swappedInWhileRunning ? std::vector<std::string>{kWriteFailure}
+                                : std::vector<std::string>{kParseError, kWriteFailure};
+    EXPECT_EQ(messages(), expected);
+    EXPECT_EQ(snapshot(outside), before) << "something changed where the link leads";
+    EXPECT_TRUE(fs::is_symlink(linkPath));
+    EXPECT_EQ(std::distance(fs::directory_iterator(linkPath.parent_path()), {}), 1) << "nothing beside the link";
+    ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
   }
 }
 
-// A link into a dotfiles folder keeps working: the process's own, and, run as root, one of
-// the user's that names the user's own file.
+// Links into a dotfiles folder keep working, at any of the three places: the process's own,
+// and, run as root, the user's that name the user's own folder or file; a link to a settings
+// file not made yet makes it there.
 TEST_F(XmlPreferencesTest, LinkOfTheProcessUserOrOfItsTargetsOwnerIsFollowed) {
-  std::vector<uid_t> owners{::geteuid()};
-  if (::geteuid() == 0) owners.push_back(kNobody);
-  for (uid_t owner : owners) {
-    SCOPED_TRACE("owned by " + std::to_string(owner));
-    startAfresh();
-    fs::remove_all(config_ / "dotfiles");
-    fs::create_directories(config_ / "dotfiles");
-    const fs::path real = config_ / "dotfiles" / "marivel.xml";
-    std::ofstream(real) << "<xmldict><key>open_counter</key><integer>4</integer></xmldict>";
-    fs::create_symlink(real, settingsFile());
-    for (const fs::path& item : {config_ / "dotfiles", real, settingsFile()}) {
-      ASSERT_EQ(::lchown(item.c_str(), owner, owner), 0);
-    }
-    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+  struct Owners {
+    uid_t link;
+    uid_t target;
+  };
+  std::vector<Owners> owners{{::geteuid(), ::geteuid()}};
+  if (::geteuid() == 0) {
+    owners.push_back({kNobody, kNobody});  // the user's own link, under sudo
+    owners.push_back({0, kNobody});        // root's link to the user's file
+  }
+  const fs::path dotfiles = config_ / "dotfiles";
+  for (const Owners& owner : owners) {
+    for (LinkAt at : {LinkAt::ConfigFolder, LinkAt::SettingsFolder, LinkAt::SettingsFile}) {
+      for (bool made : {true, false}) {
+        if (!made && at != LinkAt::SettingsFile) continue;
+        SCOPED_TRACE(whereText(at) + (made ? "" : ", not made yet") + ", link of " + std::to_string(owner.link) +
+                     " to " + std::to_string(owner.target) + "'s");
+        startAfresh();
+        fs::remove_all(dotfiles);
+        fs::remove_all(config_ / "config-link");
+        fs::remove_all(config_ / "Marivel");
+        fs::path real;     // the settings file
+        fs::path target;   // what the link names
+        fs::path link;
+        switch (at) {
+          case LinkAt::ConfigFolder:
+            target = dotfiles / "config";
+            real = target / "Marivel" / "settings.xml";
+            link = config_ / "config-link";
+            break;
+          case LinkAt::SettingsFolder:
+            target = dotfiles / "marivel";
+            real = target / "settings.xml";
+            link = config_ / "Marivel";
+            break;
+          case LinkAt::SettingsFile:
+            target = real = dotfiles / "marivel.xml";
+            link = settingsFile();
+            fs::create_directories(settingsFile().parent_path());
+            break;
+        }
+        fs::create_directories(real.parent_path());
+        if (made) {
+          std::ofstream(real) << "<xmldict><key>open_counter</key><integer>4</integer></xmldict>";
+          ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+        }
+        fs::create_symlink(target, link);
+        for (const auto& item : fs::recursive_directory_iterator(dotfiles)) {
+          ASSERT_EQ(::lchown(item.path().c_str(), owner.target, owner.target), 0);
+        }
+        ASSERT_EQ(::lchown(dotfiles.c_str(), owner.target, owner.target), 0);
+        ASSERT_EQ(::lchown(link.c_str(), owner.link, owner.link), 0);
+        if (at == LinkAt::ConfigFolder) ::setenv("XDG_CONFIG_HOME", link.c_str(), 1);
 
-    InitPrefFile("Marivel");
-    EXPECT_EQ(GetPrefInteger("open_counter", 0), 4);
-    SetPrefInteger("open_counter", 5);
-    WritePrefFile();
-    EXPECT_TRUE(messages().empty()) << messages().front();
-    EXPECT_TRUE(fs::is_symlink(settingsFile()));
-    auto reread = std::make_shared<values::Dictionary>();
-    EXPECT_TRUE(XMLDictionary::LoadXML(reread, readFile(real)));
-    EXPECT_EQ(valueText(reread), "{open_counter=i:5}");
-    struct stat status {};
-    ASSERT_EQ(::stat(real.c_str(), &status), 0);
-    EXPECT_EQ(status.st_uid, owner);
-    EXPECT_EQ(status.st_mode & 07777, 0640u);
+        InitPrefFile("Marivel");
+        EXPECT_EQ(GetPrefInteger("open_counter", 0), made ? 4 : 0);
+        SetPrefInteger("open_counter", 5);
+        WritePrefFile();
+        ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+        EXPECT_TRUE(messages().empty()) << messages().front();
+        EXPECT_TRUE(fs::is_symlink(link));
+        auto reread = std::make_shared<values::Dictionary>();
+        EXPECT_TRUE(XMLDictionary::LoadXML(reread, readFile(real)));
+        EXPECT_EQ(valueText(reread), "{open_counter=i:5}");
+        struct stat status {};
+        ASSERT_EQ(::stat(real.c_str(), &status), 0);
+        EXPECT_EQ(status.st_uid, owner.target);
+        EXPECT_EQ(status.st_mode & 07777, made ? 0640u : 0600u);
+      }
+    }
   }
 }
 
@@ -504,10 +617,158 @@ TEST_F(XmlPreferencesTest, WriterKilledMidWriteLeavesAReadableFile) {
   const std::string after = readFile(settingsFile());
   EXPECT_TRUE(after == old || prefs()->count() == kFillers + 1) << "old file or the whole new one";
 
-  // What the killed write left behind goes with the next write that succeeds.
+  // What the killed write left behind goes with the next write that succeeds, once no write
+  // can still be under way in it.
+  for (const auto& entry : fs::directory_iterator(settingsFile().parent_path())) {
+    fs::last_write_time(entry.path(), fs::file_time_type::clock::now() - std::chrono::hours(2));
+  }
   WritePrefFile();
   EXPECT_TRUE(messages().empty());
   EXPECT_EQ(std::distance(fs::directory_iterator(settingsFile().parent_path()), {}), 1);
+}
+
+// Each write keeps aside the refused file that it finds at the settings file's name, and
+// only that: what another run put there since start-up is never taken for it, and
+// .refused, which may hold the refused file as another run kept it, is then left alone.
+TEST_F(XmlPreferencesTest, WriteKeepsAsideOnlyTheRefusedFileItFinds) {
+  const std::string refused = "<xmldict version=\"1.1\"><key>x</key>";
+  const std::string editedAgain = "<xmldict version=\"1.2\"></xmldict>";
+  const fs::path kept = config_ / "Marivel" / "settings.xml.refused";
+  const std::string keptLine = "marivel: kept the settings file it could not read as " + kept.string() + "\n";
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& settings)> meanwhile;
+    std::string keptAfterwards;  // in .refused
+    std::string settingsAfterwards;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"nothing", [](const fs::path&) {}, refused, "{open_counter=i:1}", keptLine},
+      {"another run kept it aside and wrote its settings",
+       [&](const fs::path& settings) {
+         fs::rename(settings, kept);
+         std::ofstream(settings) << "<xmldict><key>theirs</key><true/></xmldict>";
+       },
+       refused, "{theirs=true, open_counter=i:1}", ""},
+      {"it was removed", [](const fs::path& settings) { fs::remove(settings); }, "kept from an earlier run",
+       "{open_counter=i:1}", ""},
+      {"it was replaced by another refused file",
+       [&](const fs::path& settings) {
+         fs::remove(settings);
+         std::ofstream(settings) << editedAgain;
+       },
+       editedAgain, "{open_counter=i:1}", keptLine},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    startAfresh();
+    writeSettings(refused);
+    std::ofstream(kept) << "kept from an earlier run";
+    InitPrefFile("Marivel");
+    c.meanwhile(settingsFile());
+    SetPrefInteger("open_counter", 1);
+    ::testing::internal::CaptureStderr();
+    WritePrefFile();
+    WritePrefFile();  // keeps nothing more
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.said);
+    EXPECT_EQ(readFile(kept), c.keptAfterwards);
+    auto reread = std::make_shared<values::Dictionary>();
+    EXPECT_TRUE(XMLDictionary::LoadXML(reread, readFile(settingsFile())));
+    EXPECT_EQ(valueText(reread), c.settingsAfterwards);
+    EXPECT_EQ(messages(), std::vector<std::string>{kParseError});
+  }
+}
+
+// Where the refused file cannot be kept (a folder stands at .refused), nothing is written
+// over it: every save fails, and the terminal is told why once.
+TEST_F(XmlPreferencesTest, RefusedFileThatCannotBeKeptAsideIsNotWrittenOver) {
+  const std::string refused = "not XML";
+  writeSettings(refused);
+  fs::create_directory(config_ / "Marivel" / "settings.xml.refused");
+  InitPrefFile("Marivel");
+  SetPrefInteger("open_counter", 1);
+  ::testing::internal::CaptureStderr();
+  WritePrefFile();
+  WritePrefFile();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "marivel: cannot keep the settings file it could not read as " +
+                (config_ / "Marivel" / "settings.xml.refused").string() +
+                " (Is a directory), so no settings are saved\n");
+  EXPECT_EQ(messages(), (std::vector<std::string>{kParseError, kWriteFailure, kWriteFailure}));
+  EXPECT_EQ(readFile(settingsFile()), refused);
+  EXPECT_EQ(std::distance(fs::directory_iterator(config_ / "Marivel"), {}), 2) << "nothing more beside it";
+}
+
+// A write takes the settings as the file holds them then and puts on top only what this run
+// set: what another run wrote meanwhile stays, and a change made from a stored value starts
+// from the value stored then.
+TEST_F(XmlPreferencesTest, WriteKeepsWhatAnotherRunWroteMeanwhile) {
+  writeSettings("<xmldict><key>open_counter</key><integer>3</integer><key>mine</key><integer>1</integer></xmldict>");
+  InitPrefFile("Marivel");
+  SetPrefInteger("mine", 2);
+  writeSettings("<xmldict><key>open_counter</key><integer>4</integer><key>mine</key><integer>1</integer>"
+                "<key>theirs</key><true/></xmldict>");
+  WritePrefFile();
+  EXPECT_EQ(valueText(prefs()), "{open_counter=i:4, mine=i:2, theirs=true}");
+
+  writeSettings("<xmldict><key>open_counter</key><integer>7</integer><key>mine</key><integer>1</integer></xmldict>");
+  UpdatePrefFile([] { SetPrefInteger("open_counter", GetPrefInteger("open_counter", 0) + 1); });
+  auto reread = std::make_shared<values::Dictionary>();
+  EXPECT_TRUE(XMLDictionary::LoadXML(reread, readFile(settingsFile())));
+  EXPECT_EQ(valueText(reread), "{open_counter=i:8, mine=i:1}") << "what this run set was written already";
+  EXPECT_TRUE(messages().empty());
+}
+
+// A message box waits for the user: no other run's write may wait for it too, so the
+// messages of a write come once the file is free again.
+TEST_F(XmlPreferencesTest, WriteShowsItsMessagesOnceTheFileIsFree) {
+  struct LockProbe : platform::MessageBox {
+    fs::path folder;
+    std::vector<bool> free;
+    void MsgBox(const std::string&) override {
+      const int other = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      free.push_back(::flock(other, LOCK_EX | LOCK_NB) == 0);
+      ::close(other);
+    }
+  } probe;
+  probe.folder = config_ / "Marivel";
+  writeSettings("<xmldict><key>open_counter</key><string>4</string></xmldict>");
+  InitPrefFile("Marivel");
+  platform::MessageBox* const saved = platform::services().messageBox;
+  platform::services().messageBox = &probe;
+  UpdatePrefFile([] { SetPrefInteger("open_counter", GetPrefInteger("open_counter", 0) + 1); });
+  platform::services().messageBox = saved;
+  EXPECT_EQ(probe.free, (std::vector<bool>{true, true})) << "the two type messages";
+}
+
+// Two runs writing the same file at once, each counting in it over and over: no write fails,
+// and no count is lost.
+TEST_F(XmlPreferencesTest, RunsWritingAtOnceLoseNoWriteAndNoCount) {
+  constexpr int kWrites = 1000;
+  InitPrefFile("Marivel");
+  WritePrefFile();
+  Release();
+  std::vector<pid_t> runs;
+  for (int run = 0; run < 2; ++run) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      InitPrefFile("Marivel");
+      for (int i = 0; i < kWrites; ++i) {
+        UpdatePrefFile([] { SetPrefInteger("open_counter", GetPrefInteger("open_counter", 0) + 1); });
+      }
+      ::_exit(static_cast<int>(std::min<std::size_t>(messages().size(), 100)));
+    }
+    runs.push_back(child);
+  }
+  for (pid_t run : runs) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(run, &status, 0), run);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "messages shown (up to 100)";
+  }
+  InitPrefFile("Marivel");
+  EXPECT_EQ(GetPrefInteger("open_counter", 0), 2 * kWrites);
 }
 
 }  // namespace
