@@ -1,7 +1,7 @@
 // The stream to the sound server where no server answers: it stays paused and silent, and
 // looks for one again only when resumed, at most once a second, so that keys played
 // without a server cost nothing; a server that takes the connection and never answers is
-// given up instead of holding up the first note.
+// given up instead of holding up the first note; and no server of its own is ever started.
 
 #include "sound/pulse_audio_output.h"
 
@@ -112,7 +112,7 @@ TEST_F(PulseAudioOutputTest, WithoutAServerLooksAgainOnlyWhenResumedAndAtMostOnc
   EXPECT_EQ(rendered, 0);
 }
 
-TEST_F(PulseAudioOutputTest, AServerThatNeverAnswersIsGivenUpAfterAboutTwoSeconds) {
+TEST_F(PulseAudioOutputTest, AServerThatNeverAnswersHoldsUpOnlyTheOpeningAndForAboutTwoSeconds) {
   listenAndNeverAnswer();
   const auto opened = Clock::now();
   auto output = open();
@@ -127,6 +127,14 @@ TEST_F(PulseAudioOutputTest, AServerThatNeverAnswersIsGivenUpAfterAboutTwoSecond
   output->unlock();
   EXPECT_EQ(failedLooks, 1);
   EXPECT_EQ(losses, 0);
+
+  // A key a second later looks for it again, on the output's thread: neither the key nor
+  // the end of the program waits for the answer.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  const auto resumed = Clock::now();
+  EXPECT_FALSE(resumeLeavesPaused(*output)) << "did not look again";
+  output.reset();
+  EXPECT_LT(Clock::now() - resumed, std::chrono::milliseconds(500));
 }
 
 // libpulse starts a server of its own where none runs, unless told not to; that daemon
