@@ -7,8 +7,10 @@ class QLabel;
 class QPushButton;
 
 // The store-review request "Thanks!", shown once on the fifth launch of a store build. Not
-// modal: the piano stays playable while it is open. "Okay!" and the close button both
-// close it for good.
+// modal: the piano window stays usable while it is open. Shown, though, it takes the
+// keyboard (a window manager focuses the new window), and the keys play nothing until the
+// piano window has it again: a click on the piano gives it back. "Okay!" and the close
+// button both close it for good.
 class ReviewUs : public QWidget {
   Q_OBJECT
 

@@ -19,9 +19,11 @@ class AudioOutput {
   // Fills frames interleaved stereo frames (left, right, left, ...).
   using Render = std::function<void(float* frames, int count)>;
 
-  // Called on the output's thread, with its lock held, once the output has fallen silent
-  // against its will: the sound server went away (wasHeard true) or a try to reach it again
-  // failed (false). Nothing rendered before it is heard any more, and the output is paused.
+  // Called with the output's lock held once the output has fallen silent against its will:
+  // the sound server went away (wasHeard true) or a try to reach it failed (false). Nothing
+  // rendered before it is heard any more, and the output is paused. It runs on the output's
+  // thread, except where the output is being opened: a failure there may be reported on
+  // the opener's thread, before open returns.
   using Lost = std::function<void(bool wasHeard)>;
 
   virtual ~AudioOutput() = default;

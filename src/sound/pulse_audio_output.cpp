@@ -78,6 +78,9 @@ void PulseAudioOutput::reach() {
   if (!context_) return drop();
   pa_context_set_state_callback(context_, onContextState, this);
   deadline_ = pa_context_rttime_new(context_, pa_rtclock_now() + kAnswerTimeout, onNoAnswer, this);
+  // Without a deadline, a server that never answers would hold us up for libpulse's half
+  // minute: given up at once, as one that refuses us is.
+  if (!deadline_) return drop();
   // Without a server running there is nothing to play to: starting one of our own would
   // leave a daemon behind. A failure may already have been reported to onContextState.
   if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) drop();

@@ -17,7 +17,8 @@ double monotonicMilliseconds() {
 }  // namespace
 
 TracingNotePlayer::TracingNotePlayer(NotePlayer& inner, const std::string& path)
-    : inner_(inner), file_(std::fopen(path.c_str(), "a")) {
+    // Closed on exec: a web browser that a link starts must not inherit it.
+    : inner_(inner), file_(std::fopen(path.c_str(), "ae")) {
   if (!file_) {
     std::fprintf(stderr, "marivel: cannot write the note trace %s: %s\n", path.c_str(),
                  std::strerror(errno));

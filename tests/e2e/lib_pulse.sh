@@ -76,12 +76,18 @@ wait_for_sound_server() {
   exit 1
 }
 
+# Stops the server's processes (SIGSTOP), as a hung server is: it still takes connections,
+# which the kernel queues, but never answers them.
+hang_sound_server() {
+  kill -STOP $PULSE_PID "${PIPEWIRE_PIDS[@]}"
+}
+
 # Ends the server, PulseAudio or PipeWire, as a crash or a restart would, and waits until it
-# is gone; its session bus stays.
+# is gone; its session bus stays. A hung server is woken to receive its end.
 stop_sound_server() {
   local pid
   for pid in $PULSE_PID "${PIPEWIRE_PIDS[@]}"; do
-    { kill "$pid" && wait "$pid"; } 2>/dev/null || true
+    { kill "$pid" && kill -CONT "$pid" && wait "$pid"; } 2>/dev/null || true
   done
   PULSE_PID=""
   PIPEWIRE_PIDS=()

@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <regex>
@@ -58,6 +59,24 @@ TEST(TracingNotePlayer, PassesEveryCallOnAndTracesItAtOnceOnTheMonotonicClock) {
   }
   EXPECT_EQ(inner.events, (std::vector<std::string>{"program 41", "note 47 127", "note 47 0"}));
   EXPECT_EQ(trace.instrument(), 41);
+}
+
+TEST(TracingNotePlayer, AProgramItStartsDoesNotInheritTheTrace) {
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("trace").toStdString();
+  RecordingNotePlayer inner;
+  sound::TracingNotePlayer trace(inner, path);
+  trace.PlayNote(60, 100);
+
+  // ls lists the files open in its own process, the ones it inherited among them.
+  std::FILE* child = popen("ls -l /proc/self/fd/", "r");
+  ASSERT_TRUE(child);
+  std::string listing;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, child)) > 0;) listing.append(buffer, n);
+  ASSERT_EQ(pclose(child), 0);
+  EXPECT_NE(listing.find("/proc/"), std::string::npos) << listing;  // it did list its files
+  EXPECT_EQ(listing.find(path), std::string::npos) << listing;
 }
 
 TEST(TracingNotePlayer, AnUnwritableTraceIsReportedAndTheNotesStillPlay) {
