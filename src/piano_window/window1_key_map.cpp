@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "keyboard/keyboard.h"
 #include "piano_window/window1.h"
 
@@ -32,10 +34,12 @@ constexpr int kSpaceBarCode = 49;
 
 void Window1::MapKeys() {
   // A key held through a change of range would otherwise keep its old note sounding with
-  // nothing left to end it: stop it now, through the pedal, and let the next tick start the
-  // key's note in the new range.
-  for (const QString& keyChar : KeyArray) {
-    if (kpDict.value(keyChar) && kMap.contains(keyChar)) ModifyNote(QStringLiteral("stop"), kMap.value(keyChar));
+  // nothing left to end it: let go of it now, through the pedal, and let the next tick start
+  // the key's note in the new range.
+  for (const QString& keyChar : std::as_const(KeyArray)) {
+    if (std::exchange(kpDict[keyChar], false) && kMap.contains(keyChar)) {
+      ModifyNote(QStringLiteral("stop"), kMap.value(keyChar));
+    }
   }
 
   KeyArray.clear();
