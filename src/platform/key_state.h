@@ -19,10 +19,10 @@ class KeyState {
   // Whether the key was down at the last Snapshot.
   virtual bool AsyncKeyDown(int keyCode) const = 0;
 
-  // Runs `handler` on the event thread soon after any key of any keyboard goes down or
-  // comes up, once for a burst of such changes, so that the poll can take its snapshot
-  // at once instead of at its next tick. Never from inside Snapshot. An empty handler
-  // stops the calls. Where the platform does not say when keys change, it is never
+  // Runs `handler` on the event thread soon after a key goes down or comes up while
+  // HasKeyboard(), once for a burst of such changes, so that the poll can take its
+  // snapshot at once instead of at its next tick. Never from inside Snapshot. An empty
+  // handler stops the calls. Where the platform does not say when keys change, it is never
   // called and the poll's own ticks are all there is.
   virtual void setKeyEventHandler(std::function<void()> handler) {}
 
