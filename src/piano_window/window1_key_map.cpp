@@ -1,3 +1,7 @@
+// The piano window's key map: which key position plays which note in each of the three
+// ranges. Apart from window1.cpp, which builds the window, so that the table and the one
+// method that reads it stand together.
+
 #include <utility>
 
 #include "keyboard/keyboard.h"

@@ -1,3 +1,8 @@
+// The piano window's key poll and note operation: the tick that turns the keys held on the
+// keyboard into note starts and ends, the sustain pedal, and ModifyNote, through which the
+// mouse plays too. Apart from window1.cpp, which builds the window, so that every rule of
+// when a note starts and ends reads in one file.
+
 #include <QPushButton>
 #include <QSlider>
 
