@@ -48,7 +48,8 @@ X11KeyState::~X11KeyState() {
 }
 
 // The raw key events are every program's keys: they are asked for only while someone
-// listens and the keyboard is ours, so that what is typed elsewhere never reaches us.
+// listens and the keyboard is ours, so that what is typed elsewhere stops reaching us as
+// soon as we hear that the keyboard has gone. Those already on their way are not acted on.
 void X11KeyState::selectRawKeyEvents() {
   const bool wanted = handler_ && HasKeyboard();
   if (!events_ || wanted == rawKeysSelected_) return;
