@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <utility>
+
 #include "widgets/painter_graphics.h"
 
 namespace {
@@ -34,15 +36,17 @@ void PKey::MouseEnter() {
   update();
 }
 
+// Leaving a key ends only the note that the mouse started on it: a note that a computer key
+// holds sounds on, and its key stays shown sounding, however the pointer crosses it.
 void PKey::MouseExit() {
-  emit ModifyNote(QStringLiteral("stop"), index_ + 20);
+  if (std::exchange(mouseHoldsNote_, false)) emit ModifyNote(QStringLiteral("stop"), index_ + 20);
   isHovered = false;
   update();
 }
 
-bool PKey::MouseDown(int, int) {
+void PKey::MouseDown(int, int) {
+  mouseHoldsNote_ = true;
   emit ModifyNote(QStringLiteral("play"), index_ + 20);
-  return false;
 }
 
 void PKey::PaintKey(widgets::Graphics& g) {

@@ -9,7 +9,7 @@ class Graphics;
 
 // One key of the on-screen piano, painted in the outline of its kind and highlighted while
 // the pointer is over it or its note sounds. A press asks for the key's note to play, the
-// pointer leaving the key asks for it to stop.
+// pointer leaving the key asks for the note that the press started to stop.
 class PKey : public QWidget {
   Q_OBJECT
 
@@ -21,7 +21,11 @@ class PKey : public QWidget {
   // Mouse handlers, run from Qt's events; public so that the behaviour reads in one place.
   void MouseEnter();
   void MouseExit();
-  bool MouseDown(int x, int y);  // false: no further events of this press are wanted
+  void MouseDown(int x, int y);
+
+  // Whether the mouse holds the key's note: pressed on this key, and the pointer has not
+  // left it since.
+  bool MouseHoldsNote() const { return mouseHoldsNote_; }
 
   void PaintKey(widgets::Graphics& g);  // the whole key, then its letter
   void pressed();                        // shows the key sounding
@@ -58,4 +62,5 @@ class PKey : public QWidget {
   // Whether the last enter or leave reported was an enter: Qt's late leave after a release
   // must not report a second exit once a move while the button was held reported one.
   bool pointerInside_ = false;
+  bool mouseHoldsNote_ = false;
 };

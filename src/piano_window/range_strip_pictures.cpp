@@ -73,7 +73,8 @@ void DrawHoverPicture(widgets::Graphics& g, int windowWidth, int windowHeight,
   g.setForeColor(kHoverText);
   g.setTextFont("Monaco");
   g.setTextSize(12);
-  // Starts 85 px left of the box's middle; the baseline a quarter of the box above its bottom.
+  // Starts 85 px left of a point half a key right of the box's middle (so 75 px left of the
+  // middle at the design width); the baseline a quarter of the box above its bottom.
   const double x = (x0 + f.u) + 21 * f.u / 2.0 - 85;
   const double baseline = f.stripHeight - (f.stripHeight - f.h) / 2.0 - 0.25 * f.h;
   g.DrawString("<< Click to Change >>", static_cast<int>(x), static_cast<int>(baseline), 170, false);

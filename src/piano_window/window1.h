@@ -116,6 +116,8 @@ class Window1 : public QMainWindow {
   template <typename KeyDown>
   void scanKeys(KeyDown keyDown);
   void letGoOfKeys();
+  // Whether a computer key (by its pressed flag) or the mouse still holds the note down.
+  bool noteHeld(int note) const;
 
   QWidget* content_ = nullptr;
 };

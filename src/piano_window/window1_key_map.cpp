@@ -1,3 +1,9 @@
+// The piano window's key map: which key position plays which note in each of the three
+// ranges. Apart from window1.cpp, which builds the window, so that the table and the one
+// method that reads it stand together.
+
+#include <utility>
+
 #include "keyboard/keyboard.h"
 #include "piano_window/window1.h"
 
@@ -32,10 +38,12 @@ constexpr int kSpaceBarCode = 49;
 
 void Window1::MapKeys() {
   // A key held through a change of range would otherwise keep its old note sounding with
-  // nothing left to end it: stop it now, through the pedal, and let the next tick start the
-  // key's note in the new range.
-  for (const QString& keyChar : KeyArray) {
-    if (kpDict.value(keyChar) && kMap.contains(keyChar)) ModifyNote(QStringLiteral("stop"), kMap.value(keyChar));
+  // nothing left to end it: let go of it now, through the pedal, and let the next tick start
+  // the key's note in the new range.
+  for (const QString& keyChar : std::as_const(KeyArray)) {
+    if (std::exchange(kpDict[keyChar], false) && kMap.contains(keyChar)) {
+      ModifyNote(QStringLiteral("stop"), kMap.value(keyChar));
+    }
   }
 
   KeyArray.clear();

@@ -1,3 +1,8 @@
+// The piano window's two instrument lists: the 128 General MIDI instruments in their
+// categories of eight, and the handlers that keep the category list, the instrument list
+// and the note player's instrument in step. Apart from window1.cpp, which builds the
+// window, so that the table and the rules that read it stand together.
+
 #include "piano_window/window1.h"
 #include "sound/note_player.h"
 #include "widgets/listbox.h"

@@ -1,3 +1,8 @@
+// The piano window's handlers of the range strip under the piano: a press chooses which
+// stretch of the piano the computer keys play, and the strip shows that choice or, under
+// the pointer, the third a press would choose. The pictures themselves are drawn in
+// range_strip_pictures.cpp, which needs no window.
+
 #include <QCursor>
 
 #include "piano_window/range_strip_pictures.h"

@@ -48,7 +48,8 @@ X11KeyState::~X11KeyState() {
 }
 
 // The raw key events are every program's keys: they are asked for only while someone
-// listens and the keyboard is ours, so that what is typed elsewhere never reaches us.
+// listens and the keyboard is ours, so that what is typed elsewhere stops reaching us as
+// soon as we hear that the keyboard has gone. Those already on their way are not acted on.
 void X11KeyState::selectRawKeyEvents() {
   const bool wanted = handler_ && HasKeyboard();
   if (!events_ || wanted == rawKeysSelected_) return;
@@ -130,13 +131,7 @@ void X11KeyState::Snapshot() {
   if (events_) {
     // An event already sent counts even if not yet read: what changed before this moment
     // must show in this snapshot.
-    takeEvents();
-    if (keyboardMoved_) postReadEvents();
-    if (!HasKeyboard()) {
-      keys_.fill(0);
-      keysCurrent_ = false;
-      return;
-    }
+    if (!keyboardStillHere()) return;
     if (std::exchange(keyChanged_, false)) keysCurrent_ = false;
     if (keysCurrent_) return;
   }
@@ -144,7 +139,20 @@ void X11KeyState::Snapshot() {
   if (!events_) return;
   // Without raw key events no change would be heard of: then every snapshot asks.
   keysCurrent_ = rawKeysSelected_;
-  if (XEventsQueued(display_, QueuedAfterReading) > 0) postReadEvents();
+  // The server sent the events before its reply, and Xlib queued them while it waited: a
+  // focus change among them means the keys in the reply were already typed elsewhere.
+  if (keyboardStillHere() && keyChanged_) postReadEvents();
+}
+
+// Takes the events that have come and tells whether the keyboard is still ours; if not,
+// every key counts as up. What it took is acted on later, never from inside a snapshot.
+bool X11KeyState::keyboardStillHere() {
+  takeEvents();
+  if (keyboardMoved_) postReadEvents();
+  if (HasKeyboard()) return true;
+  keys_.fill(0);
+  keysCurrent_ = false;
+  return false;
 }
 
 bool X11KeyState::AsyncKeyDown(int keyCode) const {
@@ -160,7 +168,9 @@ void X11KeyState::setKeyEventHandler(std::function<void()> handler) {
 }
 
 void X11KeyState::followKeyboardOf(std::uintptr_t window, std::function<void()> handler) {
-  // On the caller's connection its toolkit reads the events: there is nothing to follow.
+  // No events are read on the caller's connection (its toolkit reads them), nor on our own
+  // where the server has no XInput 2.2: there is nothing to follow with, and the keyboard
+  // counts as ours.
   if (!events_) return;
   keyboardHandler_ = std::move(handler);
   if (window == window_) return;

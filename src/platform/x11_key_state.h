@@ -11,8 +11,8 @@ class QSocketNotifier;
 
 namespace platform {
 
-// The key state as the X server holds it: every key down on any keyboard, whichever
-// window has the focus, and no key repeat.
+// The key state as the X server holds it, with no key repeat: every key held down while
+// the followed window has the keyboard, and every key up while it has not.
 class X11KeyState : public KeyState {
  public:
   // Asks on the caller's connection, which stays the caller's: no key events are read on
@@ -42,6 +42,7 @@ class X11KeyState : public KeyState {
   void listenToKeyEvents();
   void takeEvents();
   void takeFocusEvent(int type, int mode, int detail);
+  bool keyboardStillHere();
   void readEvents();
   void postReadEvents();
   void selectRawKeyEvents();

@@ -113,6 +113,20 @@ give_keyboard "$piano"
 sleep 0.3
 expect_notes --any-order "note 47 127" "note 50 127" "note 83 127" "note 47 0" "note 50 0" "note 83 0"
 
+# The same with the space bar held as well: each note ends once as the keyboard goes, also
+# where the poll finds every key up before the window hears that it is inactive.
+piano_plays
+mark_trace
+xdotool keydown space keydown q keydown w keyup w
+expect_notes "note 47 127" "note 48 127"
+give_keyboard "$other"
+sleep 0.3
+expect_notes --any-order "note 47 127" "note 48 127" "note 47 0" "note 48 0"
+xdotool keyup q keyup space
+give_keyboard "$piano"
+sleep 0.3
+expect_notes --any-order "note 47 127" "note 48 127" "note 47 0" "note 48 0"
+
 mark_trace
 xdotool keydown w
 expect_notes "note 48 127"
@@ -168,6 +182,21 @@ for round in 1 2 3 4 5 6 7 last; do
   check_soak $round
 done
 echo "soak: $(notes_since_mark | grep -vc ' 0$') notes started, each ended once"
+
+if [ "$WM" = openbox ]; then
+  # Alt+Tab away with the space bar and a key held, time and again: the window manager's grab
+  # may reach the poll's look at the keyboard before the word that the window is inactive
+  # (one time in ten or so). Either way each note ends once.
+  for try in $(seq 25); do
+    piano_plays
+    mark_trace
+    xdotool keydown space keydown q keydown w sleep 0.03 keyup w sleep 0.03 key alt+Tab
+    sleep 0.2
+    xdotool keyup q keyup space
+    sleep 0.1
+    check_soak "Alt+Tab under the pedal, try $try"
+  done
+fi
 
 # None of what is typed elsewhere reaches the program: behind xtrace, which logs everything
 # the server sends it, the raw key events that it hears while it plays stop with the focus.

@@ -208,3 +208,17 @@ sound_stream_corked() {
 sound_stream_running() {
   pactl list sink-inputs | grep -q 'Corked: no'
 }
+
+# The colour the screen shows at position (x, y) of marivel's window, as RRGGBB.
+colour_at() {
+  import -window "$MARIVEL_WINDOW" "$E2E_DIR/shot.png"
+  convert "$E2E_DIR/shot.png" -format "%[hex:p{$1,$2}]" info:
+}
+colour_is() {
+  [ "$(colour_at "$1" "$2")" = "$3" ]
+}
+# Waits up to 5 s for the colour $3 at (x, y) = ($1, $2); $4 says what it shows.
+expect_colour() {
+  wait_for 5 colour_is "$1" "$2" "$3" ||
+    fail "$4: $(colour_at "$1" "$2") at $1,$2, expected $3"
+}

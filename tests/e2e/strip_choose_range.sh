@@ -11,19 +11,6 @@ read -r width height < <(window_size "$MARIVEL_WINDOW")
 strip_top=$((height - 400 + 139))
 strip_middle=$((strip_top + 25))
 
-# The colour the screen shows at window position (x, y), as RRGGBB.
-colour_at() {
-  import -window "$MARIVEL_WINDOW" "$E2E_DIR/shot.png"
-  convert "$E2E_DIR/shot.png" -format "%[hex:p{$1,$2}]" info:
-}
-colour_is() {
-  [ "$(colour_at "$1" "$2")" = "$3" ]
-}
-expect_colour() {
-  wait_for 5 colour_is "$1" "$2" "$3" ||
-    fail "$4: $(colour_at "$1" "$2") at $1,$2, expected $3"
-}
-
 orange=FF8000 background=004080 outline=FFCC66
 ((width == 1040)) || fail "window width $width"
 expect_colour 520 "$strip_middle" $orange "Mid is the range at start"

@@ -231,16 +231,25 @@ TEST_F(DefaultPiano, SlidingFromAWhiteKeyOntoTheBlackKeyAboveItLeavesTheWhiteKey
   QTest::mouseRelease(&keyboard, Qt::LeftButton, {}, QPoint(62, 20));
 }
 
-TEST_F(DefaultPiano, PointerLeavingAKeyWithoutAPressStopsItsNoteAndClearsItsHover) {
-  QTest::mouseMove(&keyboard, on(keyboard, 40));
-  EXPECT_TRUE(keyboard.PKey1(40)->isHovered);
+TEST_F(DefaultPiano, PointerCrossingKeysItDidNotPressEndsNoNoteAndLeavesThemShownSounding) {
   keyboard.KeyPressed(40);  // a computer key holds the note
   requests.clear();
+  QTest::mouseMove(&keyboard, on(keyboard, 39));
+  QTest::mouseMove(&keyboard, on(keyboard, 40));
+  EXPECT_TRUE(keyboard.PKey1(40)->isHovered);
   QTest::mouseMove(&keyboard, on(keyboard, 42));
-  EXPECT_EQ(requests, (std::vector<std::string>{"stop 60"}));
+  QTest::mouseMove(&keyboard, kOffThePiano);
+  EXPECT_EQ(requests, std::vector<std::string>{});
   EXPECT_FALSE(keyboard.PKey1(40)->isHovered);
-  EXPECT_FALSE(keyboard.PKey1(40)->isDown);
-  EXPECT_TRUE(keyboard.PKey1(42)->isHovered);
+  EXPECT_TRUE(keyboard.PKey1(40)->isDown);
+
+  // A key pressed and left ends its note; crossing it again afterwards does not.
+  QTest::mousePress(&keyboard, Qt::LeftButton, {}, on(keyboard, 42));
+  QTest::mouseRelease(&keyboard, Qt::LeftButton, {}, on(keyboard, 42));
+  QTest::mouseMove(&keyboard, on(keyboard, 44));
+  QTest::mouseMove(&keyboard, on(keyboard, 42));
+  QTest::mouseMove(&keyboard, on(keyboard, 44));
+  EXPECT_EQ(requests, (std::vector<std::string>{"play 62", "stop 62"}));
 }
 
 TEST_F(DefaultPiano, EnteringABlackKeyClearsTheHoverOfEveryOtherKeyButAWhiteKeyDoesNot) {

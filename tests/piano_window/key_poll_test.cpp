@@ -17,8 +17,10 @@ constexpr int kSpace = 49;
 
 // One tick scenario: steps run in order against the fake keyboard, then the notes sent.
 // Steps: "down <key>" / "up <key>" (a key character, or "space"), "tick [n]", "pedal"
-// (a click on the sustain button), "volume <v>", "range <name>" (the strip's press),
-// "mouse <action> <note>" (the on-screen piano's request, as its keys send it), "event"
+// (a click on the sustain button), "volume <v>", "drag <v>" / "drop" (the slider's thumb
+// dragged to v and held, then let go), "range <name>" (the strip's press), "mouse <action>
+// <note>" (the on-screen piano's request, as its keys send it), "press <note>" / "leave
+// <note>" (the mouse pressing the note's on-screen key, the pointer leaving it), "event"
 // (the display server says a key changed), "activate" / "deactivate" (the window's poll
 // starting, or stopping as it does when the window loses the keyboard).
 struct Scenario {
@@ -53,6 +55,12 @@ class KeyPollTest : public Window1Test, public ::testing::WithParamInterface<Sce
     else if (verb == "deactivate") window->Deactivate();
     else if (verb == "pedal") window->SustainPedal->click();
     else if (verb == "volume") window->volume->setValue(std::stoi(arg));
+    else if (verb == "drag") {
+      window->volume->setSliderDown(true);
+      window->volume->setSliderPosition(std::stoi(arg));
+    } else if (verb == "drop") window->volume->setSliderDown(false);
+    else if (verb == "press") window->Keyboard1->PKey1(std::stoi(arg) - 20)->MouseDown(0, 0);
+    else if (verb == "leave") window->Keyboard1->PKey1(std::stoi(arg) - 20)->MouseExit();
     else if (verb == "range") {
       window->keyRangeChoice = QString::fromStdString(arg);
       window->MapKeys();
@@ -73,6 +81,9 @@ const Scenario kScenarios[] = {
     {"VelocityIsTheSlidersAtTheStart",
      {"volume 64", "down q", "tick", "volume 1", "down w", "tick", "up q", "up w", "tick"},
      {"note 47 64", "note 48 1", "note 47 0", "note 48 0"}},
+    {"VelocityChangesOnlyWhenTheSliderIsLetGo",
+     {"drag 64", "down q", "tick", "drop", "down w", "tick"},
+     {"note 47 127", "note 48 64"}},
     {"SpaceBarHoldsNotesUntilItIsReleased",
      {"down space", "tick", "down q", "tick", "up q", "tick 5", "up space", "tick 3"},
      {"note 47 127", "note 47 0"}},
@@ -92,9 +103,29 @@ const Scenario kScenarios[] = {
     {"NoteStruckRightAfterReleaseIsNotCut",
      {"down space", "tick", "down q", "tick", "up q", "tick", "up space", "down q", "tick", "tick 5", "up q", "tick"},
      {"note 47 127", "note 47 0", "note 47 127", "note 47 0"}},
-    {"ReleaseEndsAListedNoteWhoseKeyIsStillHeld",
+    // A note ends once, when the last thing holding it lets go: the pedal, its computer key,
+    // the mouse on its on-screen key.
+    {"SpaceUpUnderAHeldKeyLeavesTheNoteToTheKey",
      {"down space", "tick", "down q", "tick", "up space", "tick 3", "up q", "tick"},
-     {"note 47 127", "note 47 0", "note 47 0"}},
+     {"note 47 127", "note 47 0"}},
+    {"ButtonOutUnderAHeldKeyLeavesTheNoteToTheKey",
+     {"pedal", "down q", "tick", "pedal", "tick 3", "up q", "tick"},
+     {"note 47 127", "note 47 0"}},
+    {"PedalUpUnderAKeyStruckAgainLeavesBothStrikesToTheKey",
+     {"down space", "tick", "down q", "tick", "up q", "tick", "down q", "tick", "up space", "tick", "up q", "tick"},
+     {"note 47 127", "note 47 127", "note 47 0"}},
+    {"ChordAndPedalFoundUpInOneTickEndEachNoteOnce",
+     {"down space", "down q", "down w", "tick", "up space", "up q", "up w", "tick 2"},
+     {"note 47 127", "note 48 127", "note 47 0", "note 48 0"}},
+    {"PedalUpUnderTheMouseLeavesTheNoteToThePointer",
+     {"down space", "tick", "press 60", "up space", "tick", "leave 60"},
+     {"note 60 127", "note 60 0"}},
+    {"MouseLeavingTheNoteOfAHeldKeyLeavesItToTheKey",
+     {"down q", "tick", "press 47", "leave 47", "up q", "tick"},
+     {"note 47 127", "note 47 127", "note 47 0"}},
+    {"KeyLetGoUnderTheMouseLeavesTheNoteToThePointer",
+     {"press 47", "down q", "tick", "up q", "tick", "leave 47"},
+     {"note 47 127", "note 47 127", "note 47 0"}},
     {"StopUnderThePedalOfANoteStartedBeforeItIsEndedByTheRelease",
      {"down q", "tick", "down space", "tick", "up q", "tick", "up space", "tick 2"},
      {"note 47 127", "note 47 0"}},
@@ -134,7 +165,7 @@ const Scenario kScenarios[] = {
      {"note 47 127", "note 47 0"}},
     {"DeactivationLetsGoOfTheSpaceBarTooEndingEachNoteOnce",
      {"activate", "down space", "event", "down q", "event", "down w", "event", "up w", "event", "deactivate"},
-     {"note 47 127", "note 48 127", "note 47 0", "note 48 0"}},
+     {"note 47 127", "note 48 127", "note 48 0", "note 47 0"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Ticks, KeyPollTest, ::testing::ValuesIn(kScenarios),
@@ -164,6 +195,18 @@ TEST_F(KeyPollTest, OnScreenKeyFollowsTheKeyEvenWhenThePedalHoldsTheSound) {
   run("tick");
   EXPECT_FALSE(b2->isDown);
   EXPECT_EQ(window->sustainedNotes, QList<int>{47});
+}
+
+TEST_F(KeyPollTest, OnScreenKeyShowsTheNoteSoundingUntilTheLastHolderLetsGo) {
+  PKey* b2 = window->Keyboard1->PKey1(47 - 20);
+  run("down q");
+  run("tick");
+  run("press 47");
+  run("leave 47");
+  EXPECT_TRUE(b2->isDown) << "q still holds B2";
+  run("up q");
+  run("tick");
+  EXPECT_FALSE(b2->isDown);
 }
 
 TEST_F(KeyPollTest, PedalButtonHoldsAtOnceBeforeAnyTick) {

@@ -2,15 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -145,7 +151,8 @@ TEST_F(X11KeyStateTest, OnTheCallersConnectionNoKeyEventsAreReadAndSnapshotsStil
 // Where the server moves the keyboard, step by step, and whether the followed window has it
 // after each step: "mine" / "child" / "other" (the followed window, a window inside it, or
 // another window given the focus), "grab" / "ungrab" (another client, as a screen locker,
-// takes the keyboard and gives it back).
+// takes the keyboard and gives it back), "menu" / "menu closed" (one of the program's own
+// menus opens, grabbing the keyboard as Qt does for it, and closes).
 struct FocusScenario {
   const char* name;
   std::vector<std::pair<std::string, bool>> steps;
@@ -186,6 +193,15 @@ class X11KeyboardFocusTest : public X11KeyStateTest, public testing::WithParamIn
                 GrabSuccess);
     } else if (step == "ungrab") {
       XUngrabKeyboard(locker_, CurrentTime);
+    } else if (step == "menu") {
+      menu_ = std::make_unique<QMenu>();
+      menu_->addAction("item");
+      menu_->popup({0, 0});
+      ASSERT_TRUE(QApplication::activePopupWidget());
+      run("grab");
+    } else if (step == "menu closed") {
+      run("ungrab");
+      menu_.reset();
     }
     XSync(locker_, False);
     XSync(display_, False);
@@ -193,6 +209,7 @@ class X11KeyboardFocusTest : public X11KeyStateTest, public testing::WithParamIn
 
   Window mine_ = 0, child_ = 0, other_ = 0;
   Display* locker_ = nullptr;
+  std::unique_ptr<QMenu> menu_;
 };
 
 TEST_P(X11KeyboardFocusTest, HasTheKeyboardExactlyWhileTheServerGivesItsKeysToTheWindow) {
@@ -220,6 +237,8 @@ const FocusScenario kFocusScenarios[] = {
     {"FocusMovesAwayDuringTheGrab", {{"mine", true}, {"grab", false}, {"other", false}, {"ungrab", false}, {"mine", true}}},
     {"FocusComesDuringTheGrab", {{"other", false}, {"grab", false}, {"mine", false}, {"ungrab", true}}},
     {"GrabWhileTheFocusIsElsewhere", {{"other", false}, {"grab", false}, {"ungrab", false}, {"mine", true}}},
+    {"OwnMenuKeepsIt", {{"mine", true}, {"menu", true}, {"menu closed", true}}},
+    {"FocusMovesAwayWhileAMenuIsOpen", {{"mine", true}, {"menu", true}, {"other", false}, {"menu closed", false}, {"mine", true}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Steps, X11KeyboardFocusTest, testing::ValuesIn(kFocusScenarios),
@@ -234,13 +253,17 @@ TEST_F(X11KeyboardFocusTest, WhileTheKeyboardIsElsewhereEveryKeyIsUpAndNoneIsHea
   xdotool({"keydown", "q"});
   ASSERT_TRUE(QTest::qWaitFor([&] { return poll.qDown.size() == 1; }, 5000));
 
-  // The keyboard goes with q held: from then on q is up, whoever asks first.
-  run("other");
+  // The keyboard goes with q held, and w goes down in the same instant, before the key state
+  // can stop listening: from then on q is up, whoever asks first, and neither w nor what is
+  // typed later is heard.
+  XSetInputFocus(display_, other_, RevertToParent, CurrentTime);
+  XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XK_w), True, CurrentTime);
+  XSync(display_, False);
   EXPECT_TRUE(QTest::qWaitFor([&] {
     keys->Snapshot();
     return !keys->AsyncKeyDown(12);
   }, 5000));
-  xdotool({"keyup", "q", "keydown", "q"});
+  xdotool({"keyup", "q", "keydown", "q", "keyup", "w"});
   QTest::qWait(100);
   EXPECT_EQ(poll.qDown.size(), 1u) << "a key typed in another window was heard";
 
@@ -252,6 +275,47 @@ TEST_F(X11KeyboardFocusTest, WhileTheKeyboardIsElsewhereEveryKeyIsUpAndNoneIsHea
   xdotool({"keyup", "q"});
   ASSERT_TRUE(QTest::qWaitFor([&] { return poll.qDown.size() == 2; }, 5000));
   EXPECT_FALSE(poll.qDown.back());
+}
+
+// The keyboard leaves while a snapshot's question is on its way: the server sends the focus
+// change before its answer, which still shows the keys held. They count as up all the same,
+// and the owner is told that the keyboard has gone.
+TEST_F(X11KeyboardFocusTest, AKeyboardThatLeavesBeforeTheSnapshotIsAnsweredCountsEveryKeyUp) {
+  for (const std::string step : {"other", "grab"}) {
+    SCOPED_TRACE(step);
+    // Without a key event handler every snapshot asks the server.
+    const auto keys = platform::X11KeyState::connectedLike(display_);
+    int told = 0;
+    keys->followKeyboardOf(mine_, [&] { ++told; });
+    run("mine");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keys->HasKeyboard(); }, 5000));
+    told = 0;
+    xdotool({"keydown", "q"});
+
+    // While the locker's connection holds the server, the snapshot's question waits; the
+    // keyboard moves meanwhile, and then the question is answered.
+    XGrabServer(locker_);
+    XSync(locker_, False);
+    std::thread mover([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the question is waiting
+      if (step == "other") {
+        XSetInputFocus(locker_, other_, RevertToParent, CurrentTime);
+      } else {
+        XGrabKeyboard(locker_, DefaultRootWindow(locker_), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+      }
+      XUngrabServer(locker_);
+      XSync(locker_, False);
+    });
+    keys->Snapshot();
+    mover.join();
+    EXPECT_FALSE(keys->AsyncKeyDown(12));
+    EXPECT_FALSE(keys->HasKeyboard());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return told == 1; }, 5000)) << "the owner was not told";
+
+    XUngrabKeyboard(locker_, CurrentTime);
+    XSync(locker_, False);
+    xdotool({"keyup", "q"});
+  }
 }
 
 }  // namespace
