@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sound/audio_output.h"
@@ -86,11 +89,26 @@ class FakeOutput : public sound::AudioOutput {
   bool paused_ = true;  // streams open paused
 };
 
-// The player opens its output on its loading thread; it is there once PlayNote returns.
+// The player opens its output on its loading thread, and starts the notes struck so far
+// once the SoundFont and the output are ready.
 struct Player {
-  std::shared_ptr<FakeOutput*> opened = std::make_shared<FakeOutput*>(nullptr);
+  std::shared_ptr<std::atomic<FakeOutput*>> opened = std::make_shared<std::atomic<FakeOutput*>>(nullptr);
   std::unique_ptr<sound::FluidSynthNotePlayer> player;
   FakeOutput* output() const { return *opened; }
+
+  // Waits until the notes struck so far have resumed the output.
+  void waitUntilPlaying() const {
+    for (int tries = 0; tries < 10000; ++tries) {
+      if (FakeOutput* o = output()) {
+        o->lock();
+        const bool playing = !o->paused();
+        o->unlock();
+        if (playing) return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    FAIL() << "the notes never started";
+  }
 };
 
 Player playerWithFakeOutput() {
@@ -144,43 +162,67 @@ class FluidSynthNotePlayerOutputTest : public testing::Test {
   }
 };
 
-TEST_F(FluidSynthNotePlayerOutputTest, PausesOnlyAfterTheTailAndReverbHaveDiedAway) {
-  Player p = playerWithFakeOutput();
-  p.player->PlayNote(47, 127);
-  ASSERT_TRUE(p.output());
-  EXPECT_FALSE(p.output()->paused());
-  p.output()->pull(0.5);
-  p.player->PlayNote(47, 0);
-  int pausedAt = -1;
-  while (pausedAt < 0 && p.output()->blocks < 20 * kRate / kBlock) {
-    if (p.output()->pullBlock()) pausedAt = (p.output()->blocks - 1) * kBlock;
+// Pulls blocks until the stream pauses, at most 20 s of them; the frame it paused at, or -1.
+int pullUntilPaused(FakeOutput& output) {
+  while (output.blocks < 20 * kRate / kBlock) {
+    if (output.pullBlock()) return (output.blocks - 1) * kBlock;
   }
-  ASSERT_GE(pausedAt, 0) << "never paused";
+  return -1;
+}
 
-  // Nothing of the note was cut: up to the pause the sink heard what an uninterrupted
-  // synth plays, and the last audible sample lies a whole idle time before the pause.
-  const std::vector<float> whole = [] {
-    auto offline = sound::FluidSynthNotePlayer::offline({kSmallFont}, kRate);
-    offline->PlayNote(47, 127);
-    std::vector<float> l(20 * kRate), r(20 * kRate);
-    offline->render(l.data(), r.data(), kRate / 2);
-    offline->PlayNote(47, 0);
-    offline->render(l.data() + kRate / 2, r.data() + kRate / 2, 20 * kRate - kRate / 2);
-    return l;
-  }();
-  for (int i = 0; i < pausedAt; ++i) ASSERT_EQ(p.output()->left[i], whole[i]) << "frame " << i;
-  EXPECT_LT(peak(whole, pausedAt, whole.size()), 1.0f / 65536);
-  int lastAudible = pausedAt;
-  while (lastAudible > 0 && std::abs(whole[lastAudible - 1]) < 1.0f / 65536) --lastAudible;
-  // A voice may stay on a while below hearing at the end of its release.
-  EXPECT_GE(pausedAt - lastAudible, kIdleSeconds * kRate - kBlock);
-  EXPECT_LT(pausedAt - lastAudible, (kIdleSeconds + 1) * kRate);
+// The piano's reverb has died away by the end of its release; the organ's voices end while
+// its reverb still sounds, above the last bit of the sink but below its last eight.
+TEST_F(FluidSynthNotePlayerOutputTest, PausesOnlyAfterTheTailAndReverbHaveDiedAway) {
+  for (const int program : {1, 17}) {
+    SCOPED_TRACE(testing::Message() << "program " << program);
+    Player p = playerWithFakeOutput();
+    p.player->setInstrument(program);
+    p.player->PlayNote(47, 127);
+    p.waitUntilPlaying();
+    p.output()->pull(0.5);
+    p.player->PlayNote(47, 0);
+    const int pausedAt = pullUntilPaused(*p.output());
+    ASSERT_GE(pausedAt, 0) << "never paused";
+
+    // Nothing of the note was cut: up to the pause the sink heard what an uninterrupted
+    // synth plays, and the last audible sample lies a whole idle time before the pause.
+    const std::vector<float> whole = [program] {
+      auto offline = sound::FluidSynthNotePlayer::offline({kSmallFont}, kRate);
+      offline->setInstrument(program);
+      offline->PlayNote(47, 127);
+      std::vector<float> l(20 * kRate), r(20 * kRate);
+      offline->render(l.data(), r.data(), kRate / 2);
+      offline->PlayNote(47, 0);
+      offline->render(l.data() + kRate / 2, r.data() + kRate / 2, 20 * kRate - kRate / 2);
+      return l;
+    }();
+    for (int i = 0; i < pausedAt; ++i) ASSERT_EQ(p.output()->left[i], whole[i]) << "frame " << i;
+    EXPECT_LT(peak(whole, pausedAt, whole.size()), 1.0f / 65536);
+    int lastAudible = pausedAt;
+    while (lastAudible > 0 && std::abs(whole[lastAudible - 1]) < 1.0f / 65536) --lastAudible;
+    // A voice may stay on a while below hearing at the end of its release.
+    EXPECT_GE(pausedAt - lastAudible, kIdleSeconds * kRate - kBlock);
+    EXPECT_LT(pausedAt - lastAudible, (kIdleSeconds + 1) * kRate);
+  }
+}
+
+// A woodblock's sound is over long before its key comes up: the stream pauses under the
+// held key, and the key's release, which has nothing to play, leaves it paused.
+TEST_F(FluidSynthNotePlayerOutputTest, AKeyLetGoAfterItsSoundHasDiedAwayLeavesTheStreamPaused) {
+  Player p = playerWithFakeOutput();
+  p.player->setInstrument(116);
+  p.player->PlayNote(60, 127);
+  p.waitUntilPlaying();
+  ASSERT_GE(pullUntilPaused(*p.output()), 0) << "never paused under the held woodblock";
+  p.player->PlayNote(60, 0);
+  EXPECT_TRUE(p.output()->paused());
 }
 
 TEST_F(FluidSynthNotePlayerOutputTest, AHeldOrganChordNeverPauses) {
   Player p = playerWithFakeOutput();
   p.player->setInstrument(17);
   for (int note : {48, 52, 55}) p.player->PlayNote(note, 127);
+  p.waitUntilPlaying();
   p.output()->pull(4 * kIdleSeconds);
   EXPECT_FALSE(p.output()->paused());
   const size_t n = p.output()->left.size();
@@ -196,6 +238,7 @@ TEST_F(FluidSynthNotePlayerOutputTest, ANoteStruckAtTheSwitchIsHeardOnceFromItsS
     Player dry = playerWithFakeOutput();
     dry.player->PlayNote(60, 127);
     dry.player->PlayNote(60, 0);
+    dry.waitUntilPlaying();
     while (pausingBlock < 0 && dry.output()->blocks < 20 * kRate / kBlock) {
       if (dry.output()->pullBlock()) pausingBlock = dry.output()->blocks - 1;
     }
@@ -207,6 +250,7 @@ TEST_F(FluidSynthNotePlayerOutputTest, ANoteStruckAtTheSwitchIsHeardOnceFromItsS
     Player p = playerWithFakeOutput();
     p.player->PlayNote(60, 127);
     p.player->PlayNote(60, 0);
+    p.waitUntilPlaying();
     while (p.output()->blocks < strikeBlock) p.output()->pullBlock();
     p.player->PlayNote(47, 127);
     p.output()->pull(1.0);
@@ -223,6 +267,7 @@ TEST_F(FluidSynthNotePlayerOutputTest, ANoteStruckAtTheSwitchIsHeardOnceFromItsS
 TEST_F(FluidSynthNotePlayerOutputTest, AServerGoneUnderAHeldNoteEndsItAndSaysSoOnce) {
   Player p = playerWithFakeOutput();
   p.player->PlayNote(47, 127);
+  p.waitUntilPlaying();
   p.output()->pull(0.5);
   testing::internal::CaptureStderr();
   p.output()->loseServer();
@@ -248,6 +293,7 @@ TEST_F(FluidSynthNotePlayerOutputTest, NotesStruckWhileNoServerIsReachedAreNever
     Player p = playerWithFakeOutput();
     p.player->PlayNote(60, 127);
     p.player->PlayNote(60, 0);
+    p.waitUntilPlaying();
     p.output()->pull(0.1);
     testing::internal::CaptureStderr();
     p.output()->loseServer();
