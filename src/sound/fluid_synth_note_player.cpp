@@ -399,7 +399,6 @@ void FluidSynthNotePlayer::startWaitingNotes() {
 }
 
 void FluidSynthNotePlayer::outputLost(bool wasHeard) {
-  std::lock_guard lock(soundMutex_);
   // The sound card plays on while the server is looked for.
   if (alsaPlays_) return;
   // Nothing rendered from here on is heard; a note left sounding would go on where it
@@ -409,7 +408,6 @@ void FluidSynthNotePlayer::outputLost(bool wasHeard) {
 }
 
 void FluidSynthNotePlayer::renderForOutput(float* frames, int count) {
-  std::lock_guard lock(soundMutex_);
   if (alsaPlays_) {
     // The server answered: it plays from now on, and the worker closes the card, which
     // the server may want for itself.

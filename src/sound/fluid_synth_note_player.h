@@ -79,7 +79,9 @@ class FluidSynthNotePlayer : public NotePlayer {
   static constexpr int kNotes = 128;
 
   // Holds the output's lock, where there is an output, and then the player's own: whatever
-  // renders the synth or changes what it plays holds both.
+  // renders the synth or changes what it plays holds both. The output's own callbacks come
+  // with its lock held, which keeps out every other holder: they take nothing more, for
+  // they may come from inside resume(), the sound lock already held.
   class SoundLock {
    public:
     explicit SoundLock(FluidSynthNotePlayer& player);
@@ -111,9 +113,9 @@ class FluidSynthNotePlayer : public NotePlayer {
   void startWaitingNotes();
   bool ready() const;
 
-  // On the output's thread, its lock held.
+  // On the output's thread, or inside its resume(); its lock held.
   void renderForOutput(float* frames, int count);
-  // On the output's thread, its lock held, and on the worker's from inside the opener.
+  // On the output's thread, its lock held; also on the worker's, from inside the opener.
   void outputLost(bool wasHeard);
   // On FluidSynth's ALSA driver thread.
   static int renderForAlsa(void* self, int count, int effectCount, float* effects[], int outCount,
@@ -135,7 +137,7 @@ class FluidSynthNotePlayer : public NotePlayer {
   std::bitset<kPrograms> selected_;  // instruments on their channels in both synths; the worker's
   std::vector<_fluid_voice_t*> voices_;  // the worker's
 
-  // Guarded by the sound lock.
+  // Guarded by the sound lock (the output's callbacks: by the output's lock alone).
   std::mutex soundMutex_;
   bool started_ = false;   // the worker has loaded, with or without sound
   bool sounding_ = false;  // a SoundFont is loaded and there is somewhere to play it

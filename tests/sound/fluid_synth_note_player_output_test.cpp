@@ -30,7 +30,8 @@ constexpr double kIdleSeconds = 2.0;
 
 // Pulls sound as the server does, one block at a time under the output's lock, and keeps
 // what the sink hears: silence while paused, and no frames of a block that paused it.
-// The server can go away and come back.
+// Resumed, it asks for the first block at once, inside resume(), as a real output answers
+// the server's request for its emptied buffer. The server can go away and come back.
 class FakeOutput : public sound::AudioOutput {
  public:
   FakeOutput(Render render, Lost lost) : render_(std::move(render)), lost_(std::move(lost)) {}
@@ -39,7 +40,11 @@ class FakeOutput : public sound::AudioOutput {
   void unlock() override { mutex_.unlock(); }
   void pause() override { paused_ = true; }
   // Without a server the output stays paused, as a real one does between its tries.
-  void resume() override { paused_ = paused_ && !serverThere; }
+  void resume() override {
+    if (!paused_ || !serverThere) return;
+    paused_ = false;
+    pullBlock();
+  }
   bool paused() const override { return paused_; }
   bool connected() const override { return serverThere; }
 
@@ -78,6 +83,11 @@ class FakeOutput : public sound::AudioOutput {
     for (int n = static_cast<int>(std::lround(seconds * kRate / kBlock)); n > 0; --n) pullBlock();
   }
 
+  // Pulls until the sink has heard this long in all.
+  void pullTo(double seconds) {
+    while (blocks < std::lround(seconds * kRate / kBlock)) pullBlock();
+  }
+
   std::vector<float> left, right;  // what the sink heard
   int blocks = 0;
   bool serverThere = true;  // the test changes it only between the player's calls
@@ -85,7 +95,7 @@ class FakeOutput : public sound::AudioOutput {
  private:
   Render render_;
   Lost lost_;
-  std::mutex mutex_;
+  std::recursive_mutex mutex_;  // as libpulse's: resume() pulls a block under it
   bool paused_ = true;  // streams open paused
 };
 
@@ -179,7 +189,7 @@ TEST_F(FluidSynthNotePlayerOutputTest, PausesOnlyAfterTheTailAndReverbHaveDiedAw
     p.player->setInstrument(program);
     p.player->PlayNote(47, 127);
     p.waitUntilPlaying();
-    p.output()->pull(0.5);
+    p.output()->pullTo(0.5);
     p.player->PlayNote(47, 0);
     const int pausedAt = pullUntilPaused(*p.output());
     ASSERT_GE(pausedAt, 0) << "never paused";
