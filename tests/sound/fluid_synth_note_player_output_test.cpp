@@ -35,6 +35,10 @@ constexpr double kIdleSeconds = 2.0;
 class FakeOutput : public sound::AudioOutput {
  public:
   FakeOutput(Render render, Lost lost) : render_(std::move(render)), lost_(std::move(lost)) {}
+  ~FakeOutput() override {
+    stopPulling_ = true;
+    if (puller_.joinable()) puller_.join();
+  }
 
   void lock() override { mutex_.lock(); }
   void unlock() override { mutex_.unlock(); }
@@ -88,6 +92,21 @@ class FakeOutput : public sound::AudioOutput {
     while (blocks < std::lround(seconds * kRate / kBlock)) pullBlock();
   }
 
+  // From now on a thread of the output's own pulls, ten times as fast as a sink, until the
+  // output is destroyed; the test no longer pulls.
+  void pullOnItsOwn() {
+    puller_ = std::thread([this] {
+      while (!stopPulling_) {
+        pullBlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+  }
+  int blocksPulled() {
+    std::lock_guard lock(mutex_);
+    return blocks;
+  }
+
   std::vector<float> left, right;  // what the sink heard
   int blocks = 0;
   bool serverThere = true;  // the test changes it only between the player's calls
@@ -97,6 +116,8 @@ class FakeOutput : public sound::AudioOutput {
   Lost lost_;
   std::recursive_mutex mutex_;  // as libpulse's: resume() pulls a block under it
   bool paused_ = true;  // streams open paused
+  std::thread puller_;
+  std::atomic<bool> stopPulling_ = false;
 };
 
 // The player opens its output on its loading thread, and starts the notes struck so far
@@ -323,6 +344,25 @@ TEST_F(FluidSynthNotePlayerOutputTest, NotesStruckWhileNoServerIsReachedAreNever
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line for the loss alone: " << err;
     EXPECT_LT(distanceFromAlone(p.output()->left, start, reference(1, 50, kRate)), 0.01)
         << "a note struck without a server sounds late";
+  }
+}
+
+// Quitting while the stream plays, its thread pulling sound as the player goes, once with a
+// note still sounding and once after the stream has paused: the player stops the output
+// before it lets go of it and of the synth. A ThreadSanitizer build shows an order that
+// lets the output's thread reach either after it is gone.
+TEST_F(FluidSynthNotePlayerOutputTest, APlayerDestroyedWhileItsOutputPullsOnItsOwnStopsItFirst) {
+  for (const double seconds : {0.5, 5.0}) {
+    SCOPED_TRACE(testing::Message() << seconds << " s of sound");
+    Player p = playerWithFakeOutput();
+    p.player->PlayNote(47, 127);
+    p.waitUntilPlaying();
+    if (seconds > 1) p.player->PlayNote(47, 0);
+    p.output()->pullOnItsOwn();
+    while (p.output()->blocksPulled() < seconds * kRate / kBlock) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    p.player.reset();
   }
 }
 
