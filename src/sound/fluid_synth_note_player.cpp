@@ -98,9 +98,8 @@ FluidSynthNotePlayer::FluidSynthNotePlayer(std::vector<std::string> soundFonts, 
   // class comment). Read up front with the SoundFont, the system's font took 125 MB more
   // and a second longer before the first note could sound.
   fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
-  // One channel for each instrument, none of them for drums: nothing loads a drum kit.
+  // One channel for each instrument (see newSynth).
   fluid_settings_setint(settings_, "synth.midi-channels", kPrograms);
-  fluid_settings_setint(settings_, "synth.drums-channel.active", 0);
   fluid_settings_setint(settings_, "audio.period-size", kPeriodSize);
   fluid_settings_setint(settings_, "audio.periods", kPeriods);
   worker_ = std::thread([this] { work(); });
@@ -153,8 +152,16 @@ std::vector<std::string> FluidSynthNotePlayer::soundFontPlaces() {
   };
 }
 
+// A synth with a channel for each instrument, none of them for drums: General MIDI's
+// channel 10 plays the music box here, and no drum kit is ever read.
+_fluid_synth_t* FluidSynthNotePlayer::newSynth() {
+  _fluid_synth_t* synth = new_fluid_synth(settings_);
+  if (synth) fluid_synth_set_channel_type(synth, 9, CHANNEL_TYPE_MELODIC);
+  return synth;
+}
+
 void FluidSynthNotePlayer::work() {
-  synth_ = new_fluid_synth(settings_);
+  synth_ = newSynth();
   const bool sounding = synth_ != nullptr && loadSoundFont() && (!audioOutput_ || startAudio());
   {
     SoundLock lock(*this);
@@ -294,7 +301,7 @@ bool FluidSynthNotePlayer::startFluidDriver() {
 // The loading synth reads the same font and selects what the playing one has selected, so
 // that from now on every sample the playing synth holds is held by the loading one too.
 void FluidSynthNotePlayer::openLoader() {
-  loader_ = new_fluid_synth(settings_);
+  loader_ = newSynth();
   if (loader_ && fluid_synth_sfload(loader_, fontPath_.c_str(), 1) != FLUID_FAILED) {
     for (int channel = 0; channel < kPrograms; ++channel) {
       if (!selected_[channel]) fluid_synth_unset_program(loader_, channel);

@@ -98,6 +98,7 @@ class FluidSynthNotePlayer : public NotePlayer {
                        OutputOpener open);
 
   // The worker's jobs.
+  _fluid_synth_t* newSynth();
   void work();
   bool loadSoundFont();
   bool startAudio();

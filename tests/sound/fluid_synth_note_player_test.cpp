@@ -110,6 +110,16 @@ TEST_F(FluidSynthNotePlayerTest, ANoteStruckAtOnceSoundsInTheInstrumentChosenLas
   }
 }
 
+// The music box has the channel that General MIDI gives the drums: it still rings on as a
+// music box, where the drum kit's key there, a bongo, is over within half a second.
+TEST_F(FluidSynthNotePlayerTest, TheMusicBoxRingsOnThoughItsChannelIsTheDrums) {
+  auto player = sound::FluidSynthNotePlayer::offline({kSmallFont}, kRate);
+  player->setInstrument(10);
+  player->PlayNote(60, 127);
+  render(*player, 0.5);
+  EXPECT_GT(peak(render(*player, 0.5).left), 0.01);
+}
+
 // A key tapped before the synth could sound: the note is heard once, as a tap struck on a
 // ready synth before a single frame passed.
 TEST_F(FluidSynthNotePlayerTest, ATapStruckBeforeTheSoundFontHasLoadedIsHeardOnce) {
