@@ -283,12 +283,12 @@ bool FluidSynthNotePlayer::startFluidDriver() {
   drivers.emplace_back("alsa");
   drivers.erase(std::unique(drivers.begin(), drivers.end()), drivers.end());
   snd_lib_error_set_handler(ignoreAlsaError);
+  {
+    SoundLock lock(*this);
+    alsaPlays_ = true;  // what the card's thread renders by
+  }
   for (const auto& name : drivers) {
     if (name == "pulseaudio") continue;
-    {
-      SoundLock lock(*this);
-      alsaPlays_ = true;
-    }
     fluid_settings_setstr(settings_, "audio.driver", name.c_str());
     driver_ = new_fluid_audio_driver2(settings_, renderForAlsa, this);
     if (driver_) return true;
@@ -340,10 +340,10 @@ bool FluidSynthNotePlayer::releaseSilentInstruments() {
   old.reset(current);
   if (!sounding_ || old.none()) return false;
   std::bitset<kPrograms> ringing;
+  voices_.resize(static_cast<size_t>(fluid_synth_get_polyphony(synth_)));
   {
     // The list is read while nothing renders: a voice that has finished drops its channel.
     SoundLock lock(*this);
-    voices_.resize(static_cast<size_t>(fluid_synth_get_polyphony(synth_)));
     fluid_synth_get_voicelist(synth_, voices_.data(), static_cast<int>(voices_.size()), -1);
     for (_fluid_voice_t* voice : voices_) {
       if (!voice) break;
