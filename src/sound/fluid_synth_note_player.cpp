@@ -4,6 +4,7 @@
 #include <fluidsynth.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -94,7 +95,7 @@ FluidSynthNotePlayer::FluidSynthNotePlayer(std::vector<std::string> soundFonts, 
   settings_ = new_fluid_settings();
   fluid_settings_setnum(settings_, "synth.sample-rate", sampleRate);
   fluid_settings_setnum(settings_, "synth.gain", kGain);
-  // An instrument's samples are read when it is chosen, by the loading synth (see the
+  // An instrument's samples are read when it is chosen, by the sample reader (see the
   // class comment). Read up front with the SoundFont, the system's font took 125 MB more
   // and a second longer before the first note could sound.
   fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
@@ -112,6 +113,7 @@ FluidSynthNotePlayer::~FluidSynthNotePlayer() {
   }
   workToDo_.notify_one();
   worker_.join();
+  reader_.reset();
   // Whatever renders the synth stops before it goes: the card's thread first, then the
   // output's. The output is paused under its lock, so that its thread no longer calls back
   // into this player, before it is released.
@@ -124,7 +126,6 @@ FluidSynthNotePlayer::~FluidSynthNotePlayer() {
     sharedOutput_ = nullptr;
     output_.reset();
   }
-  if (loader_) delete_fluid_synth(loader_);
   if (synth_) delete_fluid_synth(synth_);
   delete_fluid_settings(settings_);
   if (fontFile_ >= 0) close(fontFile_);
@@ -175,7 +176,7 @@ void FluidSynthNotePlayer::work() {
     }
   }
   settle();
-  if (sounding) openLoader();
+  if (sounding) reader_ = std::make_unique<SampleReader>([this] { return newSynth(); }, fontPath_, selected_);
 
   const auto workToDo = [this] { return stopping_ || retireAlsa_ || wanted_ != playing_; };
   std::unique_lock lock(workMutex_);
@@ -298,26 +299,13 @@ bool FluidSynthNotePlayer::startFluidDriver() {
   return false;
 }
 
-// The loading synth reads the same font and selects what the playing one has selected, so
-// that from now on every sample the playing synth holds is held by the loading one too.
-void FluidSynthNotePlayer::openLoader() {
-  loader_ = newSynth();
-  if (loader_ && fluid_synth_sfload(loader_, fontPath_.c_str(), 1) != FLUID_FAILED) {
-    for (int channel = 0; channel < kPrograms; ++channel) {
-      if (!selected_[channel]) fluid_synth_unset_program(loader_, channel);
-    }
-    return;
-  }
-  // Then the playing synth reads each instrument itself, as it would without a second one.
-  if (loader_) delete_fluid_synth(loader_);
-  loader_ = nullptr;
-}
-
 void FluidSynthNotePlayer::switchTo(int program) {
   const int channel = program - 1;
   if (sounding_ && !selected_[channel]) {
-    // Under the loading synth's lock alone; the playing synth then finds the samples read.
-    if (loader_) fluid_synth_program_change(loader_, channel, channel);
+    // Read in the background; the playing synth then finds the samples read (or, where the
+    // reader could not load the font, reads them itself).
+    reader_->hold(channel);
+    reader_->waitUntilDone();
     fluid_synth_program_change(synth_, channel, channel);
     selected_.set(channel);
   }
@@ -332,8 +320,8 @@ void FluidSynthNotePlayer::switchTo(int program) {
 }
 
 // Lets go of the instruments chosen before whose notes have all died away; true while one
-// still rings. The playing synth lets go first: the loading one still holds the samples,
-// and frees them on this thread, under its own lock.
+// still rings. The playing synth lets go first: the reader still holds the samples, and
+// frees them in the background.
 bool FluidSynthNotePlayer::releaseSilentInstruments() {
   const int current = playing_ - 1;  // only this thread changes it
   std::bitset<kPrograms> old = selected_;
@@ -351,12 +339,21 @@ bool FluidSynthNotePlayer::releaseSilentInstruments() {
       if (channel >= 0 && channel < kPrograms) ringing.set(static_cast<size_t>(channel));
     }
   }
+  const std::bitset<kPrograms> silent = old & ~ringing;
+  if (silent.none()) return true;
+  reader_->waitUntilDone();
   for (int channel = 0; channel < kPrograms; ++channel) {
-    if (!old[channel] || ringing[channel]) continue;
+    if (!silent[channel]) continue;
     fluid_synth_unset_program(synth_, channel);
-    if (loader_) fluid_synth_unset_program(loader_, channel);
+    reader_->release(channel);
     selected_.reset(channel);
   }
+  // The allocator keeps the holes that freed samples leave in its heaps for itself: over
+  // the first round of all the instruments the program grew by 10 to 15 MB. Handed back
+  // (about a millisecond, on this thread), the memory an instrument took is the system's
+  // again once it is let go.
+  reader_->waitUntilDone();
+  malloc_trim(0);
   return (old & ringing).any();
 }
 

@@ -13,6 +13,7 @@
 
 #include "sound/audio_output.h"
 #include "sound/note_player.h"
+#include "sound/sample_reader.h"
 
 struct _fluid_hashtable_t;
 struct _fluid_synth_t;
@@ -29,12 +30,12 @@ namespace sound {
 // briefly. Without a SoundFont or an audio device it says so in one line on stderr and goes
 // on silent.
 //
-// Only the chosen instruments' samples are in memory. Each is read from the file by a second
-// synth that never plays, under its own lock, while the playing synth goes on; FluidSynth
-// shares the samples it has read between the two, so the playing synth then takes the new
+// Only the chosen instruments' samples are in memory. Each is read from the file in the
+// background by a SampleReader while the playing synth goes on, which then takes the new
 // instrument in a fraction of a millisecond. Each instrument has a channel of its own, so
-// that the notes of the one before ring on unchanged; once they have died away, its samples
-// are let go, by the loading synth last, so that nothing is ever freed where a note waits.
+// that the notes of the one before ring on unchanged; once they have died away, the playing
+// synth lets go of its samples and the reader frees them, so that nothing is ever read or
+// freed where a note or the sound waits.
 //
 // It plays through a stream of its own on the sound server, which it pauses once nothing
 // has sounded for a while, so that an idle piano costs neither process anything; the next
@@ -103,7 +104,6 @@ class FluidSynthNotePlayer : public NotePlayer {
   bool loadSoundFont();
   bool startAudio();
   bool startFluidDriver();
-  void openLoader();
   void switchTo(int program);
   bool releaseSilentInstruments();
   void settle();
@@ -128,14 +128,14 @@ class FluidSynthNotePlayer : public NotePlayer {
   const OutputOpener openOutput_;
 
   _fluid_hashtable_t* settings_ = nullptr;
-  _fluid_synth_t* synth_ = nullptr;   // plays
-  _fluid_synth_t* loader_ = nullptr;  // reads samples for synth_; never plays
+  _fluid_synth_t* synth_ = nullptr;
+  std::unique_ptr<SampleReader> reader_;  // the worker's, once the font is loaded
   _fluid_audio_driver_t* driver_ = nullptr;
   std::unique_ptr<AudioOutput> output_;           // the worker's, until the destructor's
   std::atomic<AudioOutput*> sharedOutput_ = nullptr;  // output_ as the other threads see it
   int fontFile_ = -1;
   std::string fontPath_;  // where both synths read the font, however the file is renamed
-  std::bitset<kPrograms> selected_;  // instruments on their channels in both synths; the worker's
+  std::bitset<kPrograms> selected_;  // instruments on their channels; the worker's
   std::vector<_fluid_voice_t*> voices_;  // the worker's
 
   // Guarded by the sound lock (the output's callbacks: by the output's lock alone).
