@@ -245,8 +245,10 @@ TEST_F(FluidSynthNotePlayerOutputTest, AKeyLetGoAfterItsSoundHasDiedAwayLeavesTh
   p.player->PlayNote(60, 127);
   p.waitUntilPlaying();
   ASSERT_GE(pullUntilPaused(*p.output()), 0) << "never paused under the held woodblock";
+  const int blocks = p.output()->blocks;
   p.player->PlayNote(60, 0);
   EXPECT_TRUE(p.output()->paused());
+  EXPECT_EQ(p.output()->blocks, blocks) << "the release woke the stream";
 }
 
 TEST_F(FluidSynthNotePlayerOutputTest, AHeldOrganChordNeverPauses) {
