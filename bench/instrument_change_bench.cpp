@@ -6,7 +6,8 @@
 //                      struck at once after the click waits for it (its samples read);
 //   AllInstrumentsTwice  every instrument in turn, a note struck and let go on each, then
 //                      all again: the resident memory once the font is loaded, after each
-//                      round, and once the last notes have died away (counters, in MB).
+//                      round, and at rest once the last notes have died away (counters,
+//                      in MB).
 //                      Run it alone (--benchmark_filter): the players of the others leave
 //                      their freed memory with the allocator.
 #include <benchmark/benchmark.h>
@@ -106,10 +107,11 @@ void AllInstrumentsTwice(benchmark::State& state) {
       }
       state.counters[round] = residentMb();
     }
-    // The last notes die away; the player lets go of their instruments within a second.
+    // The last notes die away; the player lets go of their instruments within a second, and
+    // two seconds later hands the memory back.
     play(*player, 5);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    state.counters["after_the_tails_MB"] = residentMb();
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    state.counters["at_rest_MB"] = residentMb();
   }
 }
 BENCHMARK(AllInstrumentsTwice)->Iterations(1)->Unit(benchmark::kSecond);

@@ -47,6 +47,10 @@ constexpr double kIdleSeconds = 2.0;
 // away, while one still rings.
 constexpr auto kReleaseInterval = std::chrono::milliseconds(500);
 
+// How long after the last instrument was let go, no other chosen since, the memory goes
+// back to the system.
+constexpr auto kTrimDelay = std::chrono::seconds(2);
+
 // FluidSynth reports through its own log straight onto stderr, several lines for one
 // missing device. We say what went wrong in our own words instead.
 void ignoreFluidLog(int, const char*, void*) {}
@@ -199,6 +203,11 @@ void FluidSynthNotePlayer::work() {
     lock.lock();
     if (ringing) {
       workToDo_.wait_for(lock, kReleaseInterval, workToDo);
+    } else if (trimDue_) {
+      if (workToDo_.wait_for(lock, kTrimDelay, workToDo)) continue;
+      lock.unlock();
+      trimHeaps();
+      lock.lock();
     } else {
       workToDo_.wait(lock, workToDo);
     }
@@ -348,13 +357,19 @@ bool FluidSynthNotePlayer::releaseSilentInstruments() {
     reader_->release(channel);
     selected_.reset(channel);
   }
-  // The allocator keeps the holes that freed samples leave in its heaps for itself: over
-  // the first round of all the instruments the program grew by 10 to 15 MB. Handed back
-  // (about a millisecond, on this thread), the memory an instrument took is the system's
-  // again once it is let go.
+  trimDue_ = true;
+  return (old & ringing).any();
+}
+
+// The allocator keeps for itself the holes that freed samples leave in its heaps: over the
+// first round of all the instruments the program grew by 10 to 15 MB. Handed back, the
+// memory an instrument took is the system's again once it has been let go. Not while
+// instruments are being chosen: the trim holds the allocator's locks for about a
+// millisecond, and the window allocates as it fills its lists.
+void FluidSynthNotePlayer::trimHeaps() {
   reader_->waitUntilDone();
   malloc_trim(0);
-  return (old & ringing).any();
+  trimDue_ = false;
 }
 
 void FluidSynthNotePlayer::settle() {

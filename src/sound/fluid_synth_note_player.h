@@ -106,6 +106,7 @@ class FluidSynthNotePlayer : public NotePlayer {
   bool startFluidDriver();
   void switchTo(int program);
   bool releaseSilentInstruments();
+  void trimHeaps();
   void settle();
 
   // With the sound lock held.
@@ -136,6 +137,7 @@ class FluidSynthNotePlayer : public NotePlayer {
   int fontFile_ = -1;
   std::string fontPath_;  // where both synths read the font, however the file is renamed
   std::bitset<kPrograms> selected_;  // instruments on their channels; the worker's
+  bool trimDue_ = false;             // the worker's
   std::vector<_fluid_voice_t*> voices_;  // the worker's
 
   // Guarded by the sound lock (the output's callbacks: by the output's lock alone).
