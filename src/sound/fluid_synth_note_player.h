@@ -76,7 +76,7 @@ class FluidSynthNotePlayer : public NotePlayer {
   static std::vector<std::string> soundFontPlaces();
 
  private:
-  static constexpr int kPrograms = 128;
+  static constexpr int kPrograms = SampleReader::kChannels;  // a channel for each
   static constexpr int kNotes = 128;
 
   // Holds the output's lock, where there is an output, and then the player's own: whatever
@@ -135,7 +135,7 @@ class FluidSynthNotePlayer : public NotePlayer {
   std::unique_ptr<AudioOutput> output_;           // the worker's, until the destructor's
   std::atomic<AudioOutput*> sharedOutput_ = nullptr;  // output_ as the other threads see it
   int fontFile_ = -1;
-  std::string fontPath_;  // where both synths read the font, however the file is renamed
+  std::string fontPath_;  // where both synths read the font, even once the file is replaced
   std::bitset<kPrograms> selected_;  // instruments on their channels; the worker's
   bool trimDue_ = false;             // the worker's
   std::vector<_fluid_voice_t*> voices_;  // the worker's
