@@ -4,7 +4,8 @@
 # the note trace, first with the mouse at rest, then with a click 0 to 10 ms before each
 # press: on one of the instrument list's first eight rows (one instrument chosen), then on
 # one of the category list's first nine rows (two chosen, the category's last and then its
-# first, and the instrument list scrolled to them).
+# first, and the instrument list scrolled to them). Ends with the program's resident memory
+# then, at its peak, and at rest a few seconds later.
 #
 #   bench/instrument_clicks.sh [build-dir (default build)] [presses per run (default 300)]
 set -euo pipefail
@@ -38,3 +39,7 @@ for list in instruments categories; do
   "$build/bench/key_latency" "$MARIVEL_NOTE_TRACE" "$presses" q "${!rows}"
   echo "instruments chosen: $(($(programs) - before))"
 done
+memory() { awk -v k="$1:" '$1 == k { printf "%.1f", $2 / 1024 }' "/proc/$MARIVEL_PID/status"; }
+echo "program's resident memory, MB: now $(memory VmRSS), peak $(memory VmHWM)"
+sleep 4
+echo "program's resident memory 4 s later, MB: $(memory VmRSS)"

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sound/audio_output.h"
@@ -27,16 +30,25 @@ constexpr double kIdleSeconds = 2.0;
 
 // Pulls sound as the server does, one block at a time under the output's lock, and keeps
 // what the sink hears: silence while paused, and no frames of a block that paused it.
-// The server can go away and come back.
+// Resumed, it asks for the first block at once, inside resume(), as a real output answers
+// the server's request for its emptied buffer. The server can go away and come back.
 class FakeOutput : public sound::AudioOutput {
  public:
   FakeOutput(Render render, Lost lost) : render_(std::move(render)), lost_(std::move(lost)) {}
+  ~FakeOutput() override {
+    stopPulling_ = true;
+    if (puller_.joinable()) puller_.join();
+  }
 
   void lock() override { mutex_.lock(); }
   void unlock() override { mutex_.unlock(); }
   void pause() override { paused_ = true; }
   // Without a server the output stays paused, as a real one does between its tries.
-  void resume() override { paused_ = paused_ && !serverThere; }
+  void resume() override {
+    if (!paused_ || !serverThere) return;
+    paused_ = false;
+    pullBlock();
+  }
   bool paused() const override { return paused_; }
   bool connected() const override { return serverThere; }
 
@@ -75,6 +87,26 @@ class FakeOutput : public sound::AudioOutput {
     for (int n = static_cast<int>(std::lround(seconds * kRate / kBlock)); n > 0; --n) pullBlock();
   }
 
+  // Pulls until the sink has heard this long in all.
+  void pullTo(double seconds) {
+    while (blocks < std::lround(seconds * kRate / kBlock)) pullBlock();
+  }
+
+  // From now on a thread of the output's own pulls, ten times as fast as a sink, until the
+  // output is destroyed; the test no longer pulls.
+  void pullOnItsOwn() {
+    puller_ = std::thread([this] {
+      while (!stopPulling_) {
+        pullBlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+  }
+  int blocksPulled() {
+    std::lock_guard lock(mutex_);
+    return blocks;
+  }
+
   std::vector<float> left, right;  // what the sink heard
   int blocks = 0;
   bool serverThere = true;  // the test changes it only between the player's calls
@@ -82,15 +114,32 @@ class FakeOutput : public sound::AudioOutput {
  private:
   Render render_;
   Lost lost_;
-  std::mutex mutex_;
+  std::recursive_mutex mutex_;  // as libpulse's: resume() pulls a block under it
   bool paused_ = true;  // streams open paused
+  std::thread puller_;
+  std::atomic<bool> stopPulling_ = false;
 };
 
-// The player opens its output on its loading thread; it is there once PlayNote returns.
+// The player opens its output on its loading thread, and starts the notes struck so far
+// once the SoundFont and the output are ready.
 struct Player {
-  std::shared_ptr<FakeOutput*> opened = std::make_shared<FakeOutput*>(nullptr);
+  std::shared_ptr<std::atomic<FakeOutput*>> opened = std::make_shared<std::atomic<FakeOutput*>>(nullptr);
   std::unique_ptr<sound::FluidSynthNotePlayer> player;
   FakeOutput* output() const { return *opened; }
+
+  // Waits until the notes struck so far have resumed the output.
+  void waitUntilPlaying() const {
+    for (int tries = 0; tries < 10000; ++tries) {
+      if (FakeOutput* o = output()) {
+        o->lock();
+        const bool playing = !o->paused();
+        o->unlock();
+        if (playing) return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    FAIL() << "the notes never started";
+  }
 };
 
 Player playerWithFakeOutput() {
@@ -144,43 +193,69 @@ class FluidSynthNotePlayerOutputTest : public testing::Test {
   }
 };
 
-TEST_F(FluidSynthNotePlayerOutputTest, PausesOnlyAfterTheTailAndReverbHaveDiedAway) {
-  Player p = playerWithFakeOutput();
-  p.player->PlayNote(47, 127);
-  ASSERT_TRUE(p.output());
-  EXPECT_FALSE(p.output()->paused());
-  p.output()->pull(0.5);
-  p.player->PlayNote(47, 0);
-  int pausedAt = -1;
-  while (pausedAt < 0 && p.output()->blocks < 20 * kRate / kBlock) {
-    if (p.output()->pullBlock()) pausedAt = (p.output()->blocks - 1) * kBlock;
+// Pulls blocks until the stream pauses, at most 20 s of them; the frame it paused at, or -1.
+int pullUntilPaused(FakeOutput& output) {
+  while (output.blocks < 20 * kRate / kBlock) {
+    if (output.pullBlock()) return (output.blocks - 1) * kBlock;
   }
-  ASSERT_GE(pausedAt, 0) << "never paused";
+  return -1;
+}
 
-  // Nothing of the note was cut: up to the pause the sink heard what an uninterrupted
-  // synth plays, and the last audible sample lies a whole idle time before the pause.
-  const std::vector<float> whole = [] {
-    auto offline = sound::FluidSynthNotePlayer::offline({kSmallFont}, kRate);
-    offline->PlayNote(47, 127);
-    std::vector<float> l(20 * kRate), r(20 * kRate);
-    offline->render(l.data(), r.data(), kRate / 2);
-    offline->PlayNote(47, 0);
-    offline->render(l.data() + kRate / 2, r.data() + kRate / 2, 20 * kRate - kRate / 2);
-    return l;
-  }();
-  for (int i = 0; i < pausedAt; ++i) ASSERT_EQ(p.output()->left[i], whole[i]) << "frame " << i;
-  EXPECT_LT(peak(whole, pausedAt, whole.size()), 1.0f / 65536);
-  int lastAudible = pausedAt;
-  while (lastAudible > 0 && std::abs(whole[lastAudible - 1]) < 1.0f / 65536) --lastAudible;
-  // A voice may stay on a while below hearing at the end of its release.
-  EXPECT_GE(pausedAt - lastAudible, kIdleSeconds * kRate - kBlock);
-  EXPECT_LT(pausedAt - lastAudible, (kIdleSeconds + 1) * kRate);
+// The piano's reverb has died away by the end of its release; the organ's voices end while
+// its reverb still sounds, above the last bit of the sink but below its last eight.
+TEST_F(FluidSynthNotePlayerOutputTest, PausesOnlyAfterTheTailAndReverbHaveDiedAway) {
+  for (const int program : {1, 17}) {
+    SCOPED_TRACE(testing::Message() << "program " << program);
+    Player p = playerWithFakeOutput();
+    p.player->setInstrument(program);
+    p.player->PlayNote(47, 127);
+    p.waitUntilPlaying();
+    p.output()->pullTo(0.5);
+    p.player->PlayNote(47, 0);
+    const int pausedAt = pullUntilPaused(*p.output());
+    ASSERT_GE(pausedAt, 0) << "never paused";
+
+    // Nothing of the note was cut: up to the pause the sink heard what an uninterrupted
+    // synth plays, and the last audible sample lies a whole idle time before the pause.
+    const std::vector<float> whole = [program] {
+      auto offline = sound::FluidSynthNotePlayer::offline({kSmallFont}, kRate);
+      offline->setInstrument(program);
+      offline->PlayNote(47, 127);
+      std::vector<float> l(20 * kRate), r(20 * kRate);
+      offline->render(l.data(), r.data(), kRate / 2);
+      offline->PlayNote(47, 0);
+      offline->render(l.data() + kRate / 2, r.data() + kRate / 2, 20 * kRate - kRate / 2);
+      return l;
+    }();
+    for (int i = 0; i < pausedAt; ++i) ASSERT_EQ(p.output()->left[i], whole[i]) << "frame " << i;
+    EXPECT_LT(peak(whole, pausedAt, whole.size()), 1.0f / 65536);
+    int lastAudible = pausedAt;
+    while (lastAudible > 0 && std::abs(whole[lastAudible - 1]) < 1.0f / 65536) --lastAudible;
+    // A voice may stay on a while below hearing at the end of its release.
+    EXPECT_GE(pausedAt - lastAudible, kIdleSeconds * kRate - kBlock);
+    EXPECT_LT(pausedAt - lastAudible, (kIdleSeconds + 1) * kRate);
+  }
+}
+
+// A woodblock's sound is over long before its key comes up: the stream pauses under the
+// held key, and the key's release, which has nothing to play, leaves it paused.
+TEST_F(FluidSynthNotePlayerOutputTest, AKeyLetGoAfterItsSoundHasDiedAwayLeavesTheStreamPaused) {
+  Player p = playerWithFakeOutput();
+  p.player->setInstrument(116);
+  p.player->PlayNote(60, 127);
+  p.waitUntilPlaying();
+  ASSERT_GE(pullUntilPaused(*p.output()), 0) << "never paused under the held woodblock";
+  const int blocks = p.output()->blocks;
+  p.player->PlayNote(60, 0);
+  EXPECT_TRUE(p.output()->paused());
+  EXPECT_EQ(p.output()->blocks, blocks) << "the release woke the stream";
 }
 
 TEST_F(FluidSynthNotePlayerOutputTest, AHeldOrganChordNeverPauses) {
   Player p = playerWithFakeOutput();
   p.player->setInstrument(17);
   for (int note : {48, 52, 55}) p.player->PlayNote(note, 127);
+  p.waitUntilPlaying();
   p.output()->pull(4 * kIdleSeconds);
   EXPECT_FALSE(p.output()->paused());
   const size_t n = p.output()->left.size();
@@ -196,6 +271,7 @@ TEST_F(FluidSynthNotePlayerOutputTest, ANoteStruckAtTheSwitchIsHeardOnceFromItsS
     Player dry = playerWithFakeOutput();
     dry.player->PlayNote(60, 127);
     dry.player->PlayNote(60, 0);
+    dry.waitUntilPlaying();
     while (pausingBlock < 0 && dry.output()->blocks < 20 * kRate / kBlock) {
       if (dry.output()->pullBlock()) pausingBlock = dry.output()->blocks - 1;
     }
@@ -207,6 +283,7 @@ TEST_F(FluidSynthNotePlayerOutputTest, ANoteStruckAtTheSwitchIsHeardOnceFromItsS
     Player p = playerWithFakeOutput();
     p.player->PlayNote(60, 127);
     p.player->PlayNote(60, 0);
+    p.waitUntilPlaying();
     while (p.output()->blocks < strikeBlock) p.output()->pullBlock();
     p.player->PlayNote(47, 127);
     p.output()->pull(1.0);
@@ -223,6 +300,7 @@ TEST_F(FluidSynthNotePlayerOutputTest, ANoteStruckAtTheSwitchIsHeardOnceFromItsS
 TEST_F(FluidSynthNotePlayerOutputTest, AServerGoneUnderAHeldNoteEndsItAndSaysSoOnce) {
   Player p = playerWithFakeOutput();
   p.player->PlayNote(47, 127);
+  p.waitUntilPlaying();
   p.output()->pull(0.5);
   testing::internal::CaptureStderr();
   p.output()->loseServer();
@@ -248,6 +326,7 @@ TEST_F(FluidSynthNotePlayerOutputTest, NotesStruckWhileNoServerIsReachedAreNever
     Player p = playerWithFakeOutput();
     p.player->PlayNote(60, 127);
     p.player->PlayNote(60, 0);
+    p.waitUntilPlaying();
     p.output()->pull(0.1);
     testing::internal::CaptureStderr();
     p.output()->loseServer();
@@ -267,6 +346,25 @@ TEST_F(FluidSynthNotePlayerOutputTest, NotesStruckWhileNoServerIsReachedAreNever
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line for the loss alone: " << err;
     EXPECT_LT(distanceFromAlone(p.output()->left, start, reference(1, 50, kRate)), 0.01)
         << "a note struck without a server sounds late";
+  }
+}
+
+// Quitting while the stream plays, its thread pulling sound as the player goes, once with a
+// note still sounding and once after the stream has paused: the player stops the output
+// before it lets go of it and of the synth. A ThreadSanitizer build shows an order that
+// lets the output's thread reach either after it is gone.
+TEST_F(FluidSynthNotePlayerOutputTest, APlayerDestroyedWhileItsOutputPullsOnItsOwnStopsItFirst) {
+  for (const double seconds : {0.5, 5.0}) {
+    SCOPED_TRACE(testing::Message() << seconds << " s of sound");
+    Player p = playerWithFakeOutput();
+    p.player->PlayNote(47, 127);
+    p.waitUntilPlaying();
+    if (seconds > 1) p.player->PlayNote(47, 0);
+    p.output()->pullOnItsOwn();
+    while (p.output()->blocksPulled() < seconds * kRate / kBlock) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    p.player.reset();
   }
 }
 

@@ -71,32 +71,97 @@ TEST_F(FluidSynthNotePlayerTest, B2SoundsAtItsPitchAndFallsSilentAfterItsEnd) {
   EXPECT_LT(peak(after.right), 1e-3);
 }
 
-TEST_F(FluidSynthNotePlayerTest, AnInstrumentChosenWhileTheSoundFontLoadsIsTheOneHeard) {
-  // Chosen at once, most likely before the worker has loaded the font.
-  auto early = sound::FluidSynthNotePlayer::offline({kSmallFont}, kRate);
-  early->setInstrument(41);  // violin
-  early->PlayNote(60, 100);
-  const Sound earlySound = render(*early, 0.3);
-
-  auto late = sound::FluidSynthNotePlayer::offline({kSmallFont}, kRate);
-  render(*late, 0);  // waits for the load
-  late->setInstrument(41);
-  late->PlayNote(60, 100);
-  const Sound lateSound = render(*late, 0.3);
-
-  auto piano = sound::FluidSynthNotePlayer::offline({kSmallFont}, kRate);
-  piano->PlayNote(60, 100);
-  const Sound pianoSound = render(*piano, 0.3);
-
-  EXPECT_EQ(early->instrument(), 41);
-  EXPECT_EQ(earlySound.left, lateSound.left);
-  EXPECT_NE(earlySound.left, pianoSound.left);
+// Middle C struck once everything asked for is ready: what a player of the program sounds like.
+Sound settledC(int program) {
+  auto player = sound::FluidSynthNotePlayer::offline({kSmallFont}, kRate);
+  render(*player, 0);  // waits for the load
+  player->setInstrument(program);
+  render(*player, 0);  // waits for the instrument
+  player->PlayNote(60, 100);
+  return render(*player, 0.3);
 }
 
-// Choosing an instrument reads nothing: its samples came with the SoundFont, so the window
-// never waits for a file while a key waits for its note. Shown with a font that is gone by
-// the time the violin is chosen.
-TEST_F(FluidSynthNotePlayerTest, AnInstrumentChosenAfterTheLoadNeedsNoFile) {
+// A note struck at once after choices, made while the SoundFont loads or after, sounds in
+// the instrument chosen last, from its first frame: it waits for the instrument if need be.
+TEST_F(FluidSynthNotePlayerTest, ANoteStruckAtOnceSoundsInTheInstrumentChosenLast) {
+  struct Case {
+    std::vector<int> whileLoading, afterLoad;
+    int heard;
+  };
+  const Case cases[] = {
+      {{41}, {}, 41},      // violin, chosen while the window is being built
+      {{}, {41}, 41},      // violin
+      {{}, {41, 17}, 17},  // a category's last instrument, then its first: the organ
+      {{}, {41, 1}, 1},    // back to the piano before the violin is read
+      {{41}, {1}, 1},
+  };
+  const Sound violin = settledC(41), organ = settledC(17), piano = settledC(1);
+  ASSERT_NE(violin.left, piano.left);
+  ASSERT_NE(organ.left, piano.left);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "heard " << c.heard);
+    auto player = sound::FluidSynthNotePlayer::offline({kSmallFont}, kRate);
+    for (int program : c.whileLoading) player->setInstrument(program);
+    if (!c.afterLoad.empty()) render(*player, 0);
+    for (int program : c.afterLoad) player->setInstrument(program);
+    player->PlayNote(60, 100);
+    EXPECT_EQ(player->instrument(), c.heard);
+    EXPECT_EQ(render(*player, 0.3).left, (c.heard == 41 ? violin : c.heard == 17 ? organ : piano).left);
+  }
+}
+
+// The music box has the channel that General MIDI gives the drums: it still rings on as a
+// music box, where the drum kit's key there, a bongo, is over within half a second.
+TEST_F(FluidSynthNotePlayerTest, TheMusicBoxRingsOnThoughItsChannelIsTheDrums) {
+  auto player = sound::FluidSynthNotePlayer::offline({kSmallFont}, kRate);
+  player->setInstrument(10);
+  player->PlayNote(60, 127);
+  render(*player, 0.5);
+  EXPECT_GT(peak(render(*player, 0.5).left), 0.01);
+}
+
+// A key tapped before the synth could sound: the note is heard once, as a tap struck on a
+// ready synth before a single frame passed.
+TEST_F(FluidSynthNotePlayerTest, ATapStruckBeforeTheSoundFontHasLoadedIsHeardOnce) {
+  auto early = sound::FluidSynthNotePlayer::offline({kSmallFont}, kRate);
+  early->PlayNote(60, 127);
+  early->PlayNote(60, 0);
+  const Sound earlySound = render(*early, 1.0);
+
+  auto ready = sound::FluidSynthNotePlayer::offline({kSmallFont}, kRate);
+  render(*ready, 0);
+  ready->PlayNote(60, 127);
+  ready->PlayNote(60, 0);
+  EXPECT_GT(peak(earlySound.left), 0.01);
+  EXPECT_EQ(earlySound.left, render(*ready, 1.0).left);
+}
+
+// The organ held while the violin is chosen sounds on as if nothing had been chosen, and
+// its key's release ends it, though new notes go to the violin now.
+TEST_F(FluidSynthNotePlayerTest, ANoteHeldAcrossAChoiceSoundsOnUnchangedAndEndsWithItsKey) {
+  auto player = sound::FluidSynthNotePlayer::offline({kSmallFont}, kRate);
+  player->setInstrument(17);
+  player->PlayNote(60, 100);
+  const Sound before = render(*player, 0.3);
+  player->setInstrument(41);
+  const Sound after = render(*player, 0.3);  // waits for the violin
+  player->PlayNote(60, 0);
+  render(*player, 3.0);  // the release and the reverb's tail
+  const Sound end = render(*player, 0.5);
+
+  auto organ = sound::FluidSynthNotePlayer::offline({kSmallFont}, kRate);
+  organ->setInstrument(17);
+  organ->PlayNote(60, 100);
+  std::vector<float> heard = before.left;
+  heard.insert(heard.end(), after.left.begin(), after.left.end());
+  EXPECT_EQ(heard, render(*organ, 0.6).left);
+  EXPECT_LT(peak(end.left), 1e-3) << "the organ sounds on after its key came up";
+}
+
+// A chosen instrument sounds even when the SoundFont is gone by the time it is chosen (a
+// package upgrade, another alternative chosen): its samples come from the file that was
+// loaded, not from whatever now stands at its place.
+TEST_F(FluidSynthNotePlayerTest, AnInstrumentChosenAfterTheFontIsGoneStillSounds) {
   const std::string copy = std::string(testing::TempDir()) + "/gone-after-load.sf2";
   std::filesystem::copy_file(kSmallFont, copy, std::filesystem::copy_options::overwrite_existing);
   auto player = sound::FluidSynthNotePlayer::offline({copy}, kRate);
@@ -104,12 +169,7 @@ TEST_F(FluidSynthNotePlayerTest, AnInstrumentChosenAfterTheLoadNeedsNoFile) {
   std::filesystem::remove(copy);
   player->setInstrument(41);
   player->PlayNote(60, 100);
-  const Sound violin = render(*player, 0.3);
-
-  auto reference = sound::FluidSynthNotePlayer::offline({kSmallFont}, kRate);
-  reference->setInstrument(41);
-  reference->PlayNote(60, 100);
-  EXPECT_EQ(violin.left, render(*reference, 0.3).left);
+  EXPECT_EQ(render(*player, 0.3).left, settledC(41).left);
 }
 
 TEST(FluidSynthNotePlayer, TwoHandedFortissimoChordOnTheSystemSoundFontDoesNotClip) {
