@@ -1,8 +1,6 @@
 #include "sample_reader.h"
 
 #include <fluidsynth.h>
-#include <pthread.h>
-#include <sched.h>
 
 namespace sound {
 
@@ -45,10 +43,6 @@ void SampleReader::waitUntilDone() {
 }
 
 void SampleReader::run(const Synth& newSynth, const std::string& fontPath) {
-  // A processor to spare, not one of the window's or the sound's: under load the reading
-  // waits, the notes that wait for it with it, and nothing else does.
-  sched_param none{};
-  pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
   synth_ = newSynth();
   if (synth_ && fluid_synth_sfload(synth_, fontPath.c_str(), 1) == FLUID_FAILED) {
     delete_fluid_synth(synth_);

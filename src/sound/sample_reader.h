@@ -16,11 +16,12 @@ namespace sound {
 // It has a synth of its own that never plays, with the same font; FluidSynth shares the
 // samples that synths have read from one file, so an instrument this one has selected on a
 // channel is found read by the playing synth, and a sample stays in memory while either
-// holds it. The reading is done on a thread of its own that runs only where a processor
-// would otherwise idle: choosing an instrument never takes a processor from the window or
-// the sound. That thread takes no lock that the playing side takes, save FluidSynth's
-// own sample cache: the playing synth selects or lets go of instruments only once
-// everything asked of the reader is done (waitUntilDone), never while it reads or frees.
+// holds it. The reading is done on a thread of its own, at the program's own priority: on
+// a busy machine the notes that wait for a chosen instrument wait a little longer, never
+// minutes behind every other program. That thread takes no lock that the playing side
+// takes, save FluidSynth's own sample cache: the playing synth selects or lets go of
+// instruments only once everything asked of the reader is done (waitUntilDone), never
+// while it reads or frees.
 class SampleReader {
  public:
   static constexpr int kChannels = 128;
