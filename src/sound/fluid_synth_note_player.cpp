@@ -105,6 +105,10 @@ FluidSynthNotePlayer::FluidSynthNotePlayer(std::vector<std::string> soundFonts, 
   fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
   // One channel for each instrument (see newSynth).
   fluid_settings_setint(settings_, "synth.midi-channels", kPrograms);
+  // The card itself when there is no sound server to play to. ALSA's "default" leads to the
+  // sound server whenever one is running, and one that never answers would hold the card's
+  // opening, and so the program's end, for libpulse's half minute.
+  fluid_settings_setstr(settings_, "audio.alsa.device", "sysdefault");
   fluid_settings_setint(settings_, "audio.period-size", kPeriodSize);
   fluid_settings_setint(settings_, "audio.periods", kPeriods);
   worker_ = std::thread([this] { work(); });

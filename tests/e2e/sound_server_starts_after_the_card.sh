@@ -2,7 +2,7 @@
 # A machine with a sound card whose sound server starts after the program, as in a session
 # still starting: the program plays to the card meanwhile, silently for the terminal; once
 # the server is up, the next key sounds through it, and the program lets go of the card,
-# which the server may need for itself. The card is ALSA's default device in a private
+# which the server may need for itself. The card is ALSA's system default device in a private
 # configuration: a pipe to a reader that takes the sound at a card's pace and notes when
 # the device is opened and closed, and for how many seconds sound came through it louder
 # than a twentieth of full scale: a note, not the reverb's tail.
@@ -29,7 +29,7 @@ while chunk := sys.stdin.buffer.read(4096):
 open(os.path.join(card, "closed"), "w").close()
 EOF
 cat >"$XDG_CONFIG_HOME/alsa/asoundrc" <<EOF
-pcm.!default {
+pcm.!sysdefault {
   type file
   slave.pcm "null"
   file "|exec python3 $card/reader.py $card"
