@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <deque>
 #include <random>
 #include <utility>
 #include <vector>
@@ -73,40 +74,72 @@ struct Place {
   FileDescriptor folder;  // -1 where the folder is missing
   fs::path folderPath;
   std::string name;
-  // The owner of the symbolic link that led here, if one did.
-  std::optional<uid_t> linkOwner;
+  // The owners of the symbolic links that led here, if any did.
+  std::vector<uid_t> linkOwners;
 
-  // Whether the link rule lets the item here be reached; `file` is its status, null when
-  // there is none yet, and then the folder that would hold it counts.
-  bool mayReach(const struct stat* file) const {
-    return !linkOwner || mayFollow(*linkOwner, file ? file->st_uid : ownerOf(folder.get()));
+  // Whether the link rule lets every link that led here reach an item of `owner`.
+  bool mayReach(uid_t owner) const {
+    return std::all_of(linkOwners.begin(), linkOwners.end(),
+                       [owner](uid_t linkOwner) { return mayFollow(linkOwner, owner); });
   }
+  // The same for the item here; `file` is its status, null when there is none yet, and then
+  // the folder that would hold it counts.
+  bool mayReach(const struct stat* file) const { return mayReach(file ? file->st_uid : ownerOf(folder.get())); }
 };
 
-// Where a symbolic link standing at the place leads: the folder that holds (or would hold)
-// what it names, and the name there, through any further links to the end as the system
-// follows them. Nothing when no link stands there.
+FileDescriptor openFolderAt(int folder, const std::string& name) {
+  return FileDescriptor(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// As many links as the system follows in one path before it gives up.
+constexpr std::size_t kMostLinks = 40;
+
+// Where a symbolic link standing at the place leads, followed as the system follows it but
+// one link at a time, to the end: the folder that holds (or would hold) what the last link
+// names, and the name there, with the owner of every link on the way, for the rule judges
+// each of them, not only the first. The folders are opened one at a time with no link
+// followed but by this walk. Nothing when no link stands there.
 std::optional<Place> followLink(const Place& at) {
-  struct stat link {};
-  if (::fstatat(at.folder.get(), at.name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(link.st_mode)) {
-    return std::nullopt;
-  }
   Place place;
-  place.linkOwner = link.st_uid;
-  char target[PATH_MAX];
-  const ssize_t length = ::readlinkat(at.folder.get(), at.name.c_str(), target, sizeof target);
-  std::error_code error;
-  // A relative target is relative to the folder of the link.
-  const fs::path resolved =
-      length > 0 && static_cast<std::size_t>(length) < sizeof target
-          ? fs::weakly_canonical(at.folderPath / std::string(target, static_cast<std::size_t>(length)), error)
-          : fs::path();
-  if (resolved.empty() || error) return place;
-  place.folderPath = resolved.parent_path();
-  place.name = resolved.filename().string();
-  if (!place.name.empty()) {
-    place.folder = FileDescriptor(::open(place.folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  place.folder = FileDescriptor(::fcntl(at.folder.get(), F_DUPFD_CLOEXEC, 0));
+  place.folderPath = at.folderPath;
+  std::deque<std::string> names{at.name};  // still to walk, the next first
+  while (!names.empty() && place.folder.get() >= 0) {
+    std::string name = std::move(names.front());
+    names.pop_front();
+    if (name == ".") continue;
+    struct stat status {};
+    if (name != ".." && ::fstatat(place.folder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(status.st_mode)) {
+      char target[PATH_MAX];
+      const ssize_t length = ::readlinkat(place.folder.get(), name.c_str(), target, sizeof target);
+      if (place.linkOwners.size() == kMostLinks || length <= 0 || static_cast<std::size_t>(length) >= sizeof target) {
+        place.folder = FileDescriptor();
+        break;
+      }
+      place.linkOwners.push_back(status.st_uid);
+      const fs::path linked(std::string(target, static_cast<std::size_t>(length)));
+      // A relative target goes on from the folder of the link.
+      if (linked.is_absolute()) {
+        place.folder = FileDescriptor(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        place.folderPath = "/";
+      }
+      std::vector<std::string> parts;
+      for (const fs::path& part : linked.relative_path()) {
+        if (!part.empty()) parts.push_back(part.string());
+      }
+      names.insert(names.begin(), parts.begin(), parts.end());
+    } else if (names.empty()) {
+      place.name = std::move(name);
+    } else if (name == "..") {
+      place.folder = FileDescriptor(::openat(place.folder.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      place.folderPath = place.folderPath.parent_path();
+    } else {
+      place.folder = openFolderAt(place.folder.get(), name);
+      place.folderPath /= name;
+    }
   }
+  if (place.linkOwners.empty()) return std::nullopt;
   return place;
 }
 
@@ -115,10 +148,6 @@ std::optional<Place> followLink(const Place& at) {
 enum class Way { Reached, Missing, Barred };
 
 Way wayAfter(int error) { return error == ENOENT || error == ENOTDIR ? Way::Missing : Way::Barred; }
-
-FileDescriptor openFolderAt(int folder, const std::string& name) {
-  return FileDescriptor(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-}
 
 // A file or folder made in `folder` is given the folder's owner and group where the
 // process may (root in a user's folder): the user's own runs must be able to use it.
@@ -153,7 +182,7 @@ Way openFolderIn(const Place& at, bool create, Place& opened) {
     opened.folderPath = target->folderPath / target->name;
   }
   if (opened.folder.get() >= 0) {
-    return mayFollow(*target->linkOwner, ownerOf(opened.folder.get())) ? Way::Reached : Way::Barred;
+    return target->mayReach(ownerOf(opened.folder.get())) ? Way::Reached : Way::Barred;
   }
   // A link to no folder yet: nothing is made through it, and one that the rule would not
   // follow is barred like any other.
@@ -405,7 +434,7 @@ bool FolderItem::replaceContents(std::string_view text) const {
     ::unlinkat(folder, temporary.c_str(), 0);
     return false;
   }
-  if (!place.linkOwner) removeLeftovers(folder, place.name);
+  if (place.linkOwners.empty()) removeLeftovers(folder, place.name);
   // The rename itself lasts through a power loss only once the folder is flushed too.
   ::fsync(folder);
   return true;

@@ -20,13 +20,15 @@
 //
 // The link rule. The item's own name, and each name that child() added on the way to it
 // from the item made from a path, is a symbolic link that is followed only when the link's
-// owner is the process's user or the owner of what it names (for a link to nothing yet: of
-// the folder that would hold it). Otherwise nothing is read, made or written through it. So
-// a link that another user planted at the configuration folder, at the settings folder in
-// it or at the settings file never turns a write by root into one of root's or a third
-// user's files, while a user's own links into a dotfiles folder keep working. (Linux's
-// protected symlinks compare a link's owner with the owner of the shared folder that holds
-// it; here the folders are the user's own, so the owner of the target stands in its place.)
+// owner, and the owner of every further link it leads through, is the process's user or the
+// owner of what the links end at (for a link to nothing yet: of the folder that would hold
+// it). Otherwise nothing is read, made or written through it. So a link that another user
+// planted at the configuration folder, at the settings folder in it or at the settings file,
+// or further on the way of a link of root's, never turns a write by root into one of root's
+// or a third user's files, while a user's own links into a dotfiles folder keep working.
+// (Linux's protected symlinks compare a link's owner with the owner of the shared folder
+// that holds it; here the folders are the user's own, so the owner of the target stands in
+// its place.)
 class FolderItem : public values::Object {
  public:
   explicit FolderItem(std::filesystem::path path);

@@ -334,6 +334,8 @@ TEST_F(XmlPreferencesTest, LinkOfAnotherUserIsNeitherFollowedNorWrittenThrough) 
     const char* what;
     std::string target;  // below `outside`
     bool swappedInWhileRunning = false;
+    // Root's own link there leads on through the user's link in the user's dotfiles.
+    bool throughRootsLink = false;
   };
   const Case cases[] = {
       {LinkAt::SettingsFile, "to a settings file of root's", "Marivel/settings.xml"},
@@ -344,9 +346,12 @@ TEST_F(XmlPreferencesTest, LinkOfAnotherUserIsNeitherFollowedNorWrittenThrough) 
       {LinkAt::SettingsFolder, "to a missing folder in a folder of root's", "new"},
       {LinkAt::ConfigFolder, "to a folder of root's holding the settings folder", ""},
       {LinkAt::ConfigFolder, "to an empty folder of root's", "empty"},
+      {LinkAt::SettingsFile, "to a settings file of root's", "Marivel/settings.xml", false, true},
+      {LinkAt::SettingsFolder, "to a folder of root's holding a settings file", "Marivel", false, true},
+      {LinkAt::ConfigFolder, "to a folder of root's holding the settings folder", "", false, true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(whereText(c.at) + ", " + c.what);
+    SCOPED_TRACE(whereText(c.at) + ", " + c.what + (c.throughRootsLink ? ", through a link of root's" : ""));
     startAfresh();
     fs::remove_all(outside);
     fs::create_directories(outside / "Marivel");
@@ -376,9 +381,19 @@ TEST_F(XmlPreferencesTest, LinkOfAnotherUserIsNeitherFollowedNorWrittenThrough) 
     for (const auto& item : fs::recursive_directory_iterator(home)) {
       ASSERT_EQ(::lchown(item.path().c_str(), kNobody, kNobody), 0);
     }
+    const fs::path dotfiles = config_ / "dotfiles";
+    fs::remove_all(dotfiles);
     auto plantLink = [&] {
-      fs::create_symlink(outside / c.target, linkPath);
-      ASSERT_EQ(::lchown(linkPath.c_str(), kNobody, kNobody), 0);
+      if (c.throughRootsLink) {
+        fs::create_directories(dotfiles);
+        fs::create_symlink(outside / c.target, dotfiles / "link");
+        ASSERT_EQ(::lchown(dotfiles.c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(::lchown((dotfiles / "link").c_str(), kNobody, kNobody), 0);
+        fs::create_symlink(dotfiles / "link", linkPath);
+      } else {
+        fs::create_symlink(outside / c.target, linkPath);
+        ASSERT_EQ(::lchown(linkPath.c_str(), kNobody, kNobody), 0);
+      }
     };
     if (c.swappedInWhileRunning) {
       std::ofstream(linkPath) << "<xmldict><key>open_counter</key><integer>4</integer></xmldict>";
@@ -408,8 +423,8 @@ TEST_F(XmlPreferencesTest, LinkOfAnotherUserIsNeitherFollowedNorWrittenThrough) 
 }
 
 // Links into a dotfiles folder keep working, at any of the three places: the process's own,
-// and, run as root, the user's that name the user's own folder or file; a link to a settings
-// file not made yet makes it there.
+// and, run as root, the user's that name the user's own folder or file, also through a
+// further link of the user's; a link to a settings file not made yet makes it there.
 TEST_F(XmlPreferencesTest, LinkOfTheProcessUserOrOfItsTargetsOwnerIsFollowed) {
   struct Owners {
     uid_t link;
@@ -423,10 +438,11 @@ TEST_F(XmlPreferencesTest, LinkOfTheProcessUserOrOfItsTargetsOwnerIsFollowed) {
   const fs::path dotfiles = config_ / "dotfiles";
   for (const Owners& owner : owners) {
     for (LinkAt at : {LinkAt::ConfigFolder, LinkAt::SettingsFolder, LinkAt::SettingsFile}) {
-      for (bool made : {true, false}) {
+      for (auto [made, chained] : {std::pair{true, false}, {false, false}, {true, true}}) {
         if (!made && at != LinkAt::SettingsFile) continue;
         SCOPED_TRACE(whereText(at) + (made ? "" : ", not made yet") + ", link of " + std::to_string(owner.link) +
-                     " to " + std::to_string(owner.target) + "'s");
+                     " to " + std::to_string(owner.target) + "'s" +
+                     (chained ? ", through a second, relative link of the target's owner" : ""));
         startAfresh();
         fs::remove_all(dotfiles);
         fs::remove_all(config_ / "config-link");
@@ -456,7 +472,12 @@ TEST_F(XmlPreferencesTest, LinkOfTheProcessUserOrOfItsTargetsOwnerIsFollowed) {
           std::ofstream(real) << "<xmldict><key>open_counter</key><integer>4</integer></xmldict>";
           ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
         }
-        fs::create_symlink(target, link);
+        if (chained) {
+          fs::create_symlink(target.filename(), dotfiles / "via");  // relative, as a dotfiles tool makes it
+          fs::create_symlink(dotfiles / "via", link);
+        } else {
+          fs::create_symlink(target, link);
+        }
         for (const auto& item : fs::recursive_directory_iterator(dotfiles)) {
           ASSERT_EQ(::lchown(item.path().c_str(), owner.target, owner.target), 0);
         }
