@@ -102,7 +102,7 @@ class FolderItem : public values::Object {
   Keeping keepAs(std::string_view suffix, const Version& version) const;
 
   // Locks this folder against every other process that locks it so, waiting at most
-  // `patience` (then the returned lock holds nothing).
+  // `patience` (then the returned lock holds nothing, and says whether another holds it).
   FolderLock lock(std::chrono::milliseconds patience) const;
 
   // Mac file type and creator codes: the program sets them after each write, but Linux

@@ -10,12 +10,12 @@
 FolderLock::FolderLock(int folder, std::chrono::milliseconds patience) : folder_(folder) {
   if (folder_ < 0) return;
   const auto deadline = std::chrono::steady_clock::now() + patience;
-  for (;;) {
-    if (::flock(folder_, LOCK_EX | LOCK_NB) == 0) {
-      held_ = true;
+  while (::flock(folder_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) return;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      heldElsewhere_ = true;
       return;
     }
-    if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
@@ -26,4 +26,4 @@ FolderLock::~FolderLock() {
 }
 
 FolderLock::FolderLock(FolderLock&& other) noexcept
-    : folder_(std::exchange(other.folder_, -1)), held_(std::exchange(other.held_, false)) {}
+    : folder_(std::exchange(other.folder_, -1)), heldElsewhere_(std::exchange(other.heldElsewhere_, false)) {}

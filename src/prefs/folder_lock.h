@@ -15,9 +15,11 @@ class FolderLock {
   FolderLock(FolderLock&& other) noexcept;
   FolderLock& operator=(FolderLock&&) = delete;
 
-  bool held() const { return held_; }
+  // Whether another process kept the lock past the patience. Where the folder cannot be
+  // locked at all (a file system without locks), nobody holds it, and this is false.
+  bool heldElsewhere() const { return heldElsewhere_; }
 
  private:
   int folder_;
-  bool held_ = false;
+  bool heldElsewhere_ = false;
 };

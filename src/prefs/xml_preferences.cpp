@@ -19,8 +19,9 @@ using values::Variant;
 constexpr const char* kEndOfLine = "\n";
 constexpr const char* kSettingsFileName = "settings.xml";
 constexpr const char* kRefusedSuffix = ".refused";
-// How long a write waits for another run's write to end: far longer than any write takes,
-// and short enough that a run stopped midway holds up no other for long.
+// How long a write waits for another run's write to end: far longer than a write takes on a
+// disk that answers, and short enough that a run stopped midway holds up no other for long.
+// A write that waited this long fails: going on would lose what the other run writes.
 constexpr std::chrono::seconds kWritePatience{2};
 
 std::shared_ptr<values::Dictionary> gPrefs;
@@ -102,6 +103,7 @@ struct OnDisk {
     Replaceable,  // nothing, or settings it read
     Refused,      // a file it read but refused: kept aside before it is replaced
     Unreadable,   // a file it could not read at all: never written over
+    Locked,       // nothing read: another run held the file too long, and may write it yet
   };
   Kind kind = Kind::Replaceable;
   FolderItem::Version refused;
@@ -125,42 +127,49 @@ OnDisk takeFromFile() {
   return {};
 }
 
-// Keeps the refused file aside under a second name. False while it still stands at the
-// settings file's name but could not be kept: writing now would lose it.
-bool keepRefusedFile(const FolderItem::Version& refused) {
+// Keeps the refused file aside under a second name, and says so on the terminal. Where it
+// still stands at the settings file's name but could not be kept, writing would lose it:
+// every write fails on that until it can be kept, so the terminal is told why once.
+FolderItem::Keeping::Outcome keepRefusedFile(const FolderItem::Version& refused) {
   const FolderItem::Keeping keeping = gPrefFile->keepAs(kRefusedSuffix, refused);
-  switch (keeping.outcome) {
-    case FolderItem::Keeping::Outcome::Kept:
-      std::fprintf(stderr, "marivel: kept the settings file it could not read as %s\n", keeping.path.c_str());
-      return true;
-    case FolderItem::Keeping::Outcome::Gone:
-      // Replaced since it was read: nothing of it stands at the name to be lost.
-      return true;
-    case FolderItem::Keeping::Outcome::Failed:
-      // Every save fails on this until it can be kept, so say once why.
-      if (!gSaidKeepingFailed) {
-        std::fprintf(stderr,
-                     "marivel: cannot keep the settings file it could not read as %s (%s), so no settings "
-                     "are saved\n",
-                     keeping.path.c_str(), keeping.error.message().c_str());
-      }
-      gSaidKeepingFailed = true;
-      return false;
+  if (keeping.outcome == FolderItem::Keeping::Outcome::Kept) {
+    std::fprintf(stderr, "marivel: kept the settings file it could not read as %s\n", keeping.path.c_str());
   }
-  return false;
+  if (keeping.outcome == FolderItem::Keeping::Outcome::Failed && !gSaidKeepingFailed) {
+    std::fprintf(stderr,
+                 "marivel: cannot keep the settings file it could not read as %s (%s), so no settings are "
+                 "saved\n",
+                 keeping.path.c_str(), keeping.error.message().c_str());
+    gSaidKeepingFailed = true;
+  }
+  return keeping.outcome;
 }
 
-bool writeSettings(const OnDisk& onDisk) {
-  switch (onDisk.kind) {
-    case OnDisk::Kind::Unreadable:
-      return false;
-    case OnDisk::Kind::Refused:
-      if (!keepRefusedFile(onDisk.refused)) return false;
-      break;
-    case OnDisk::Kind::Replaceable:
-      break;
+bool writeSettings(OnDisk onDisk) {
+  // A program that writes the file without the lock (an editor) may put its own in the
+  // refused file's place while it is being kept: what stands there then is read anew.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    switch (onDisk.kind) {
+      case OnDisk::Kind::Unreadable:
+      case OnDisk::Kind::Locked:
+        return false;
+      case OnDisk::Kind::Refused:
+        switch (keepRefusedFile(onDisk.refused)) {
+          case FolderItem::Keeping::Outcome::Kept:
+            break;
+          case FolderItem::Keeping::Outcome::Gone:
+            onDisk = takeFromFile();
+            continue;
+          case FolderItem::Keeping::Outcome::Failed:
+            return false;
+        }
+        break;
+      case OnDisk::Kind::Replaceable:
+        break;
+    }
+    return XMLDictionary::SaveXML(gPrefs, *gPrefFile, false);
   }
-  return XMLDictionary::SaveXML(gPrefs, *gPrefFile, false);
+  return false;
 }
 
 void writePrefFile(const OnDisk& onDisk) {
@@ -188,7 +197,7 @@ void UpdatePrefFile(const std::function<void()>& change) {
     OnDisk onDisk;
     if (gPrefs && gPrefFile) {
       lock.emplace(gPrefFolder->lock(kWritePatience));
-      onDisk = takeFromFile();
+      onDisk = lock->heldElsewhere() ? OnDisk{OnDisk::Kind::Locked} : takeFromFile();
     }
     if (change) change();
     writePrefFile(onDisk);

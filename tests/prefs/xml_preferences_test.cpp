@@ -662,6 +662,9 @@ TEST_F(XmlPreferencesTest, WriteKeepsAsideOnlyTheRefusedFileItFinds) {
     std::string keptAfterwards;  // in .refused
     std::string settingsAfterwards;
     std::string said;
+    // Inside the write, once it has read the file: as a program that writes it without the
+    // lock (an editor) may.
+    bool whileWriting = false;
   };
   const Case cases[] = {
       {"nothing", [](const fs::path&) {}, refused, "{open_counter=i:1}", keptLine},
@@ -679,6 +682,9 @@ TEST_F(XmlPreferencesTest, WriteKeepsAsideOnlyTheRefusedFileItFinds) {
          std::ofstream(settings) << editedAgain;
        },
        editedAgain, "{open_counter=i:1}", keptLine},
+      {"another program wrote its settings in its place while this write was under way",
+       [&](const fs::path& settings) { std::ofstream(settings) << "<xmldict><key>theirs</key><true/></xmldict>"; },
+       "kept from an earlier run", "{theirs=true, open_counter=i:1}", "", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -686,10 +692,12 @@ TEST_F(XmlPreferencesTest, WriteKeepsAsideOnlyTheRefusedFileItFinds) {
     writeSettings(refused);
     std::ofstream(kept) << "kept from an earlier run";
     InitPrefFile("Marivel");
-    c.meanwhile(settingsFile());
+    if (!c.whileWriting) c.meanwhile(settingsFile());
     SetPrefInteger("open_counter", 1);
     ::testing::internal::CaptureStderr();
-    WritePrefFile();
+    UpdatePrefFile([&] {
+      if (c.whileWriting) c.meanwhile(settingsFile());
+    });
     WritePrefFile();  // keeps nothing more
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.said);
     EXPECT_EQ(readFile(kept), c.keptAfterwards);
@@ -738,6 +746,27 @@ TEST_F(XmlPreferencesTest, WriteKeepsWhatAnotherRunWroteMeanwhile) {
   EXPECT_TRUE(XMLDictionary::LoadXML(reread, readFile(settingsFile())));
   EXPECT_EQ(valueText(reread), "{open_counter=i:8, mine=i:1}") << "what this run set was written already";
   EXPECT_TRUE(messages().empty());
+}
+
+// A run that holds the file longer than a write takes (stopped midway, or on a disk that
+// hangs) may still write it: a write that cannot have the file fails, and says so, rather
+// than lose what that run writes; what it would have written goes with the next write.
+TEST_F(XmlPreferencesTest, WriteThatCannotHaveTheFileFailsAndKeepsItsChanges) {
+  const std::string theirs = "<xmldict><key>theirs</key><true/></xmldict>";
+  writeSettings(theirs);
+  InitPrefFile("Marivel");
+  SetPrefInteger("mine", 1);
+  const int other = ::open((config_ / "Marivel").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  WritePrefFile();
+  EXPECT_EQ(messages(), std::vector<std::string>{kWriteFailure});
+  EXPECT_EQ(readFile(settingsFile()), theirs);
+  ::close(other);
+  WritePrefFile();
+  auto reread = std::make_shared<values::Dictionary>();
+  EXPECT_TRUE(XMLDictionary::LoadXML(reread, readFile(settingsFile())));
+  EXPECT_EQ(valueText(reread), "{theirs=true, mine=i:1}");
+  EXPECT_EQ(messages().size(), 1u);
 }
 
 // A message box waits for the user: no other run's write may wait for it too, so the
