@@ -162,10 +162,14 @@ std::vector<std::string> FluidSynthNotePlayer::soundFontPlaces() {
 }
 
 // A synth with a channel for each instrument, none of them for drums: General MIDI's
-// channel 10 plays the music box here, and no drum kit is ever read.
+// channel 10 plays the glockenspiel here, and no drum kit is ever read. The channel keeps
+// the drums' bank when only its type changes.
 _fluid_synth_t* FluidSynthNotePlayer::newSynth() {
   _fluid_synth_t* synth = new_fluid_synth(settings_);
-  if (synth) fluid_synth_set_channel_type(synth, 9, CHANNEL_TYPE_MELODIC);
+  if (synth) {
+    fluid_synth_set_channel_type(synth, 9, CHANNEL_TYPE_MELODIC);
+    fluid_synth_bank_select(synth, 9, 0);
+  }
   return synth;
 }
 
@@ -356,11 +360,14 @@ bool FluidSynthNotePlayer::releaseSilentInstruments() {
   if (silent.none()) return true;
   reader_->waitUntilDone();
   for (int channel = 0; channel < kPrograms; ++channel) {
-    if (!silent[channel]) continue;
-    fluid_synth_unset_program(synth_, channel);
-    reader_->release(channel);
-    selected_.reset(channel);
+    if (silent[channel]) fluid_synth_unset_program(synth_, channel);
   }
+  // Only once the playing synth has let go of them all: it holds its lock, which keys
+  // take too, while it lets go of one, and the reader frees them under the sample cache's.
+  for (int channel = 0; channel < kPrograms; ++channel) {
+    if (silent[channel]) reader_->release(channel);
+  }
+  selected_ &= ~silent;
   trimDue_ = true;
   return (old & ringing).any();
 }
@@ -492,6 +499,12 @@ void FluidSynthNotePlayer::setInstrument(int program) {
   if (program < 1 || program > kPrograms) return;
   // Never waits: the worker reads the instrument, and notes struck meanwhile wait for it.
   wanted_ = program;
+  {
+    // Chosen back before the worker had read the other: the notes waiting for that are
+    // struck now, for no worker will come for them.
+    SoundLock lock(*this);
+    if (ready()) startWaitingNotes();
+  }
   {
     std::lock_guard lock(workMutex_);
   }

@@ -81,8 +81,9 @@ class FluidSynthNotePlayer : public NotePlayer {
 
   // Holds the output's lock, where there is an output, and then the player's own: whatever
   // renders the synth or changes what it plays holds both. The output's own callbacks come
-  // with its lock held, which keeps out every other holder: they take nothing more, for
-  // they may come from inside resume(), the sound lock already held.
+  // with its lock held, which keeps out every other holder: they take nothing more (but
+  // workMutex_, under which no other lock is ever taken), for they may come from inside
+  // resume(), the sound lock already held.
   class SoundLock {
    public:
     explicit SoundLock(FluidSynthNotePlayer& player);

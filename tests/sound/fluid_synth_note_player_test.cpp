@@ -110,14 +110,30 @@ TEST_F(FluidSynthNotePlayerTest, ANoteStruckAtOnceSoundsInTheInstrumentChosenLas
   }
 }
 
-// The music box has the channel that General MIDI gives the drums: it still rings on as a
-// music box, where the drum kit's key there, a bongo, is over within half a second.
-TEST_F(FluidSynthNotePlayerTest, TheMusicBoxRingsOnThoughItsChannelIsTheDrums) {
+// The glockenspiel has the channel that General MIDI gives the drums: it still rings on as
+// a glockenspiel, where a drum kit's key there, a bongo, is over within half a second. The
+// small font has no kit at the glockenspiel's number; the system's font has one.
+TEST_F(FluidSynthNotePlayerTest, TheGlockenspielRingsOnThoughItsChannelIsTheDrums) {
+  for (const char* font : {kSmallFont, "/usr/share/sounds/sf2/FluidR3_GM.sf2"}) {
+    SCOPED_TRACE(font);
+    if (!std::filesystem::exists(font)) continue;
+    auto player = sound::FluidSynthNotePlayer::offline({font}, kRate);
+    player->setInstrument(10);
+    player->PlayNote(60, 127);
+    render(*player, 0.5);
+    EXPECT_GT(peak(render(*player, 0.5).left), 0.01);
+  }
+}
+
+// A note struck while another instrument is being read, which is then taken back for the
+// one that plays, sounds at once: nothing is left to wait for.
+TEST_F(FluidSynthNotePlayerTest, ANoteStruckWhileAChoiceIsTakenBackSounds) {
   auto player = sound::FluidSynthNotePlayer::offline({kSmallFont}, kRate);
-  player->setInstrument(10);
-  player->PlayNote(60, 127);
-  render(*player, 0.5);
-  EXPECT_GT(peak(render(*player, 0.5).left), 0.01);
+  render(*player, 0);  // waits for the load
+  player->setInstrument(41);
+  player->PlayNote(60, 100);
+  player->setInstrument(1);
+  EXPECT_GT(peak(render(*player, 0.3).left), 0.01);
 }
 
 // A key tapped before the synth could sound: the note is heard once, as a tap struck on a
