@@ -41,5 +41,11 @@ for list in instruments categories; do
 done
 memory() { awk -v k="$1:" '$1 == k { printf "%.1f", $2 / 1024 }' "/proc/$MARIVEL_PID/status"; }
 echo "program's resident memory, MB: now $(memory VmRSS), peak $(memory VmHWM)"
-sleep 4
-echo "program's resident memory 4 s later, MB: $(memory VmRSS)"
+# An instrument is let go once its notes have died away, and the heaps are handed back 2 s
+# after the last: at rest only some seconds after the last click.
+last=0
+for wait in 4 10 20; do
+  sleep $((wait - last))
+  last=$wait
+  echo "program's resident memory $wait s later, MB: $(memory VmRSS)"
+done
