@@ -250,7 +250,13 @@ void Window1::Resized() {
   review_link->move(vol_label->x(), review_link->y());
 }
 
-void Window1::SustainPedal_Action() { sustained = SustainPedal->isChecked(); }
+void Window1::SustainPedal_Action() {
+  sustained = SustainPedal->isChecked();
+  // Without the keyboard no tick comes to lift the pedal (a password prompt may hold the
+  // keyboard and leave the mouse): it is lifted here, every key counting as up, as they
+  // did when the keyboard went.
+  if (!Timer1->isActive()) letGoOfKeys();
+}
 
 void Window1::HelpButton_Action() {
   if (hooks().showHelp) hooks().showHelp();

@@ -95,7 +95,7 @@ const Scenario kScenarios[] = {
       "up w", "tick", "up space", "tick 2"},
      {"note 48 127", "note 47 127", "note 48 127", "note 48 0", "note 47 0", "note 48 0"}},
     {"ButtonOutWhileSpaceHeldReleasesNothing",
-     {"pedal", "down space", "tick", "down q", "tick", "up q", "tick", "pedal", "tick 3", "up space", "tick"},
+     {"activate", "pedal", "down space", "tick", "down q", "tick", "up q", "tick", "pedal", "tick 3", "up space", "tick"},
      {"note 47 127", "note 47 0"}},
     {"SpaceUpWhileButtonInReleasesNothing",
      {"pedal", "down space", "tick", "down q", "tick", "up q", "up space", "tick 3", "pedal", "tick"},
@@ -109,8 +109,13 @@ const Scenario kScenarios[] = {
      {"down space", "tick", "down q", "tick", "up space", "tick 3", "up q", "tick"},
      {"note 47 127", "note 47 0"}},
     {"ButtonOutUnderAHeldKeyLeavesTheNoteToTheKey",
-     {"pedal", "down q", "tick", "pedal", "tick 3", "up q", "tick"},
+     {"activate", "pedal", "down q", "tick", "pedal", "tick 3", "up q", "tick"},
      {"note 47 127", "note 47 0"}},
+    // No tick comes while another program holds the keyboard: the button lifts the pedal
+    // itself, and the way back ends nothing a second time.
+    {"ButtonOutWithoutTheKeyboardEndsTheNotesAtOnce",
+     {"pedal", "press 47", "leave 47", "pedal", "press 47", "leave 47", "activate", "tick"},
+     {"note 47 127", "note 47 0", "note 47 127", "note 47 0"}},
     {"PedalUpUnderAKeyStruckAgainLeavesBothStrikesToTheKey",
      {"down space", "tick", "down q", "tick", "up q", "tick", "down q", "tick", "up space", "tick", "up q", "tick"},
      {"note 47 127", "note 47 127", "note 47 0"}},
