@@ -9,8 +9,8 @@ class Graphics;
 
 // One key of the on-screen piano, painted in the outline of its kind and highlighted while
 // the pointer is over it or its note is held (by its computer key or a press; not by the
-// pedal alone). A press asks for the key's note to play, the
-// pointer leaving the key asks for the note that the press started to stop.
+// pedal alone). A press asks for the key's note to play, the pointer leaving the key asks
+// for the note that the press started to stop.
 class PKey : public QWidget {
   Q_OBJECT
 
