@@ -148,28 +148,20 @@ FolderItem::Keeping::Outcome keepRefusedFile(const FolderItem::Version& refused)
 bool writeSettings(OnDisk onDisk) {
   // A program that writes the file without the lock (an editor) may put its own in the
   // refused file's place while it is being kept: what stands there then is read anew.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    switch (onDisk.kind) {
-      case OnDisk::Kind::Unreadable:
-      case OnDisk::Kind::Locked:
+  for (int attempt = 0; attempt < 3 && onDisk.kind == OnDisk::Kind::Refused; ++attempt) {
+    switch (keepRefusedFile(onDisk.refused)) {
+      case FolderItem::Keeping::Outcome::Kept:
+        onDisk = {};
+        break;
+      case FolderItem::Keeping::Outcome::Gone:
+        onDisk = takeFromFile();
+        break;
+      case FolderItem::Keeping::Outcome::Failed:
         return false;
-      case OnDisk::Kind::Refused:
-        switch (keepRefusedFile(onDisk.refused)) {
-          case FolderItem::Keeping::Outcome::Kept:
-            break;
-          case FolderItem::Keeping::Outcome::Gone:
-            onDisk = takeFromFile();
-            continue;
-          case FolderItem::Keeping::Outcome::Failed:
-            return false;
-        }
-        break;
-      case OnDisk::Kind::Replaceable:
-        break;
     }
-    return XMLDictionary::SaveXML(gPrefs, *gPrefFile, false);
   }
-  return false;
+  // Unreadable or locked, the file is never written over.
+  return onDisk.kind == OnDisk::Kind::Replaceable && XMLDictionary::SaveXML(gPrefs, *gPrefFile, false);
 }
 
 void writePrefFile(const OnDisk& onDisk) {
