@@ -1,4 +1,4 @@
-#include "sample_reader.h"
+#include "sound/sample_reader.h"
 
 #include <fluidsynth.h>
 
